@@ -79,3 +79,20 @@ function(korvel_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
   korvel_warnings(${name})
 endfunction()
+
+# Debian's libraries, as imported targets: PkgConfig::HIDAPI, PkgConfig::CJSON, ...
+pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
+pkg_check_modules(CJSON REQUIRED IMPORTED_TARGET libcjson)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+# The hidapi declarations without its library: code that talks HID links this, and each
+# executable links either the real hidapi (PkgConfig::HIDAPI) or the device simulator.
+if(NOT TARGET korvel_hidapi_headers)
+  add_library(korvel_hidapi_headers INTERFACE)
+  target_include_directories(korvel_hidapi_headers INTERFACE ${HIDAPI_INCLUDE_DIRS})
+endif()
+# readerwriterqueue is header-only: #include <readerwriterqueue/readerwriterqueue.h>
