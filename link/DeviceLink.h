@@ -1,0 +1,332 @@
+#pragma once
+// DeviceLink: the one connection to the device over USB HID.
+//
+// Wire format (both directions): AA 55 LEN CMD SUB OP data.. CHK, where LEN counts SUB, OP,
+// the data and CHK (data + 3) and CHK makes the 8-bit sum of LEN..CHK zero. Output reports
+// are 65 bytes (report id 0 first), input reports 64 bytes; the receiver parses the byte
+// stream, so frames may straddle reports and junk between frames is skipped.
+//
+// Every command member follows one pattern (SendCommand):
+//  - immediate: the frame is written and the caller's thread reads input reports until the
+//    frame answering this command (same CMD and SUB; OP_ACK for a write, OP_UPDATE for a
+//    read) has been decoded or the command's time-out has passed. Every other frame met
+//    on the way is decoded and posted as usual. Returns true when the answer arrived.
+//  - queued (immediate flag false) while queueing is enabled: the frame goes onto the
+//    command queue and the command thread writes it and awaits its answer the same way.
+//    Returns true when queued.
+//  - queued while queueing is disabled: dropped, returns false.
+// One command and its answer at a time: every write-and-read pair, on any thread, holds
+// the transport lock. Replies are decoded inside the read, on the reading thread, and
+// posted to the window slots below through platform/Post.h.
+//
+// The object is owned by value and has no virtual functions. Its owner closes the device
+// (CloseHIDDevice) before destroying it.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <readerwriterqueue/readerwriterqueue.h>
+
+#include "link/WorkerThread.h"
+#include "platform/Post.h"
+
+struct hid_device_;
+typedef struct hid_device_ hid_device;
+
+// Packet types (CMD).
+constexpr std::uint8_t CMD_DSP = 1;
+constexpr std::uint8_t CMD_FLASH = 2;
+constexpr std::uint8_t CMD_MCU = 3;
+constexpr std::uint8_t CMD_DSP_DWRITE = 4;  // received only; logged and ignored
+constexpr std::uint8_t CMD_KTV = 7;
+
+// Optypes (OP).
+constexpr std::uint8_t OP_SET = 0xBB;     // PC writes a value
+constexpr std::uint8_t OP_GET = 0x66;     // PC asks for a value
+constexpr std::uint8_t OP_UPDATE = 0xDD;  // device sends data
+constexpr std::uint8_t OP_ACK = 0xEE;     // device acknowledges a write; d0 is the code
+
+// Acknowledgement codes (first data byte of an OP_ACK frame).
+constexpr std::uint8_t ACK_READY = 0x0A;
+constexpr std::uint8_t NOT_READY = 0x60;
+
+// Report and frame sizes.
+constexpr std::size_t HID_OUT_REPORT_SIZE = 65;  // report id 0 + 64 frame bytes
+constexpr std::size_t HID_IN_REPORT_SIZE = 64;
+constexpr std::size_t MAX_CMD_DATA_LEN = 57;     // keeps CHK inside the output report
+constexpr std::size_t RX_RING_SIZE = 1024;
+constexpr std::size_t PACKET_PAYLOAD_SIZE = 60;  // SUB, OP and up to 58 data bytes
+constexpr std::uint8_t PACKET_LEN_MIN = 3;       // SUB, OP, CHK
+constexpr std::uint8_t PACKET_LEN_MAX = 61;
+
+// USB identity of the device.
+constexpr std::uint16_t DEVICE_VENDOR_ID = 0x0483;
+constexpr std::uint16_t DEVICE_PRODUCT_ID = 0x5750;
+
+// Reply time-outs (ms).
+constexpr std::uint32_t REPLY_TIMEOUT_MS = 10000;       // default
+constexpr std::uint32_t SHORT_REPLY_TIMEOUT_MS = 500;   // version and power-off reads
+constexpr std::uint32_t SCENE_REPLY_TIMEOUT_MS = 20000; // the device writes its flash
+constexpr std::uint32_t FACTORY_REPLY_TIMEOUT_MS = 30000;
+constexpr std::uint32_t WRITE_WAIT_MS = 2000;  // longest wait for another thread's write
+constexpr std::uint32_t PING_MIN_GAP_MS = 400;
+
+// One queued command. The data block belongs to the item; the command thread frees it.
+struct CmdItem {
+    std::uint8_t cmd = 0;
+    std::uint8_t subcmd = 0;
+    std::uint8_t optype = 0;
+    std::unique_ptr<std::uint8_t[]> data;
+    std::uint8_t length = 0;
+    std::uint32_t generation = 0;  // connection the command was issued for
+    bool wake = false;             // not a command: wakes the thread to end
+};
+
+class DeviceLink {
+public:
+    DeviceLink();
+    ~DeviceLink();
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+    // ---- Set-up --------------------------------------------------------------------
+    void SetNotifyWindow(platform::WindowHandle wnd);
+    void SetCheckID(bool check);
+    // Values from the current ModelCfg: low byte of mFwModelID; mOUT_CHANNEL_NUMBER;
+    // mMAX_INPUT_CHANNEL_NUMBER + mSPLIT_CROSS_SOURCE_MIX_CH; mSUPPORT_FLOAT_TRIM;
+    // mEQ_FACTOR_PRECISION == 3.
+    void SetModelConfig(std::uint8_t modelId, std::int32_t outputCount, std::int32_t mixInputCount,
+                        std::int32_t trimFraction, bool eqQ16Bit);
+    void EnableCmdCtrl();
+    void DisableCmdCtrl();
+
+    // ---- Transport -----------------------------------------------------------------
+    // Opens the device at `path`, or the first 0483:5750 device when it is empty, and
+    // checks that it answers its identification strings. Callers test IsDeviceOpen.
+    void OpenHIDDevice(std::string path);
+    // Closes the device if open; with `notice`, PC_Connect(0) goes out first. Waits until
+    // a read or write in progress on another thread has returned (a read in progress is
+    // cut short and reports failure). Queued commands not yet written are discarded.
+    void CloseHIDDevice(bool notice);
+    bool IsDeviceOpen() const { return mHidHandle.load() != nullptr; }
+    // Builds and writes one output report; n is at most MAX_CMD_DATA_LEN. True when the
+    // report was written. Waits at most WRITE_WAIT_MS for another thread's write.
+    bool SendCtrlCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype,
+                         const std::uint8_t* data, std::uint8_t n);
+    // Reads one input report (retrying only on error, until the time-out), feeds it to the
+    // ring and the parser; the frames it completes are decoded before it returns. True
+    // when at least one byte arrived (not necessarily the awaited reply).
+    bool ReadHIDData(std::uint8_t* buffer, std::uint32_t timeoutMs);
+    void PushRxByte(std::uint8_t byte);
+    void DrainRxRing();
+    std::uint8_t packet_parse_byte(std::uint8_t state, std::uint8_t byte);
+    static std::uint8_t packet_checksum(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload);
+    // Dispatches a good frame by packet type; payload[0] SUB, [1] OP, [2..] len - 3 data bytes.
+    void packet_process(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload);
+
+    // Body of the command thread; `link` is the DeviceLink.
+    static void McuCmdThread(void* link);
+
+    // Observer of every good frame, called inside packet_process before the decoder.
+    // Diagnostics and tests; null for none. Set while no read runs.
+    using FrameTap = void (*)(void* context, std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload);
+    void SetFrameTap(FrameTap tap, void* context) { mFrameTap = tap; mFrameTapContext = context; }
+
+    // ---- Controller (CMD_MCU) ------------------------------------------------------
+    bool MCU_Enter_Upg_Mode();
+    bool MCU_Upg_Start(const std::uint8_t head[4]);
+    bool Hand_Connect(std::uint32_t loginValue);  // clears mNormalMode, mHandshakeStatus, mDeviceModel first
+    bool Get_Flash_Version();
+    bool Get_Bootloader_Version();
+    bool SetPWD(const std::string& password, const std::string& note);
+    bool Get_PWD();
+    bool PC_Connect(std::uint8_t value);  // no read
+    bool Get_Mcu_41(bool immediate);
+    bool MCU_Reboot_Ctrl();
+    bool Factory_Default_Ctrl();
+    bool Set_Power_Off_Time(std::int32_t ms, bool immediate);
+    bool Get_Delay_Power_Off_Time();
+    bool Set_Acc(std::int32_t value, bool immediate);
+    bool Get_Acc();
+    bool PingMsg();  // no read; skipped within PING_MIN_GAP_MS of the last write
+    bool Set_Usb_Power_Pin(std::int32_t value, bool immediate);
+    bool Get_Usb_Power_Pin();
+    bool Set_RemOutDelay(std::int32_t value, bool immediate);
+    bool Get_RemOutDelay();
+    bool MCU_Enter_BL_Upg_Mode();
+    bool MCU_BL_Upg_Start(const std::uint8_t head[4]);
+
+    // ---- Device scenes and DSP flash (CMD_FLASH) -----------------------------------
+    bool Flash_Chip_Erase();
+    bool Flash_Upg_Start(const std::uint8_t head[4]);
+    bool Flash_Upg_Data(std::uint32_t address, const std::uint8_t* bytes, std::uint8_t n);  // no read, n <= 50
+    bool SaveScene(std::int32_t scene, std::int32_t immediately);
+    bool ReadScene(std::int32_t fromScene, std::int32_t toScene);
+    bool DeleteScene(std::int32_t scene);
+    bool SetSceneName(std::int32_t scene, const std::uint8_t* name, std::uint8_t len);
+    bool Get_Scene_Name(std::int32_t scene);
+    bool SetSceneProfile(std::int32_t scene, std::uint16_t start, const std::uint8_t* bytes, std::uint8_t n);
+    bool GetSceneProfile(std::int32_t scene, std::uint16_t start, std::uint8_t len);
+    bool Get_Flash_0D(std::uint8_t value);
+    bool Get_Scene_ID();
+    bool Get_Scene_Valid();
+
+    // ---- Karaoke (CMD_KTV) ---------------------------------------------------------
+    // The reads take scene and source for symmetry with the DSP reads; neither is sent.
+    bool KTV_Mic_Vol_Ctrl(std::int32_t volume, bool immediate);
+    bool KTV_Music_Vol_Ctrl(std::int32_t volume, bool immediate);
+    bool KTV_Howling_Ctrl(std::int32_t on, bool immediate);
+    bool KTV_Echo_Level_Ctrl(std::int32_t level, bool immediate);
+    bool KTV_Echo_Delay_Ctrl(std::int32_t ms, bool immediate);
+    bool KTV_Reverb_Level_Ctrl(std::int32_t level, bool immediate);
+    bool KTV_Reverb_Time_Ctrl(std::int32_t time, bool immediate);
+    bool KTV_Voice_Changer_Ctrl(std::int32_t setting, bool immediate);
+    bool KTV_Bass_Gain_Ctrl(std::int32_t gain, bool immediate);
+    bool KTV_Treble_Gain_Ctrl(std::int32_t gain, bool immediate);
+    bool Get_KTV_Mic_Vol(std::int32_t scene, std::int32_t source);
+    bool Get_KTV_Music_Vol(std::int32_t scene, std::int32_t source);
+    bool Get_KTV_Howling(std::int32_t scene, std::int32_t source);
+    bool Get_KTV_Echo_Level(std::int32_t scene, std::int32_t source);
+    bool Get_KTV_Echo_Delay(std::int32_t scene, std::int32_t source);
+    bool Get_KTV_Reverb_Level(std::int32_t scene, std::int32_t source);
+    bool Get_KTV_Reverb_Time(std::int32_t scene, std::int32_t source);
+    bool Get_KTV_Voice_Changer(std::int32_t scene, std::int32_t source);
+    bool Get_KTV_Bass_Gain(std::int32_t scene, std::int32_t source);
+    bool Get_KTV_Treble_Gain(std::int32_t scene, std::int32_t source);
+
+    // DSP parameter commands
+    // (declarations of the CMD_DSP command members go between these two lines)
+    // End of DSP parameter commands
+
+    // ---- Members, in declaration order ---------------------------------------------
+    // Window slots for replies; 0 is none. Written by the user-interface thread.
+    std::atomic<platform::WindowHandle> mNotifyWnd{0};
+    std::atomic<platform::WindowHandle> mSceneWnd{0};
+    std::atomic<platform::WindowHandle> mAutoCalWnd{0};
+    std::atomic<platform::WindowHandle> mNoiseWnd{0};
+    std::atomic<platform::WindowHandle> mMemWnd{0};
+    // True once the command thread has written and answered every queued command.
+    std::atomic<bool> mQueueIdle{false};
+    std::atomic<bool> mThreadRun{true};
+    std::atomic<bool> mCmdCtrlEnabled{false};
+    std::atomic<std::int32_t> mDeviceModel{-1};
+    std::int32_t mOutputCount = 0;
+    std::int32_t mMixInputCount = 0;
+    std::int32_t mTrimFraction = 0;
+    bool mEqQ16Bit = false;
+
+private:
+    moodycamel::BlockingReaderWriterQueue<CmdItem> mCmdQueue{256};
+
+public:
+    // Receive ring and parser state.
+    std::uint32_t mRxWriteIndex = 0;
+    std::uint32_t mRxReadIndex = 0;
+    std::uint8_t mRxRing[RX_RING_SIZE] = {};
+    std::unique_ptr<std::uint8_t[]> mIoBuffer;  // 65 bytes; destination of every read
+    std::uint8_t mParseByte = 0;
+    std::uint8_t mParseState = 0;
+    std::uint8_t mParseLen = 0;
+    std::uint8_t mParseCmd = 0;
+    std::uint8_t mPayload[PACKET_PAYLOAD_SIZE] = {};
+
+    // Firmware transfer state (defined by the transfer code).
+    std::uint8_t mUpgChunk[128] = {};
+    std::uint32_t mMcuImageSize = 0;
+    std::uint32_t mDspImageSize = 0;
+    std::uint32_t mMcuRemaining = 0;
+    std::uint32_t mDspSent = 0;
+    std::atomic<std::int16_t> mUpgIoStep{0};  // 0 send or wait, 1 just sent, 2 read the reply, 3 done
+    std::FILE* mUpgFile = nullptr;
+    std::vector<std::uint8_t> mUpgMergedFile;
+    std::vector<std::uint8_t> mMcuImage;
+    std::vector<std::uint8_t> mDspImage;
+    std::uint8_t mUpgTarget = 0;  // 1 DSP flash, 2 controller, 3 boot loader
+    std::uint8_t pc_model_id = 0;
+    std::uint8_t mFwModelIdByte = 0;
+    std::uint8_t mFwPartByte = 0;
+    std::uint8_t mMergedHead[2] = {};
+    std::uint8_t mMcuHead[4] = {};
+    std::uint8_t mDspHead[4] = {};
+
+    // HID handle and transport state.
+    std::atomic<hid_device*> mHidHandle{nullptr};
+    char mDevicePath[520] = {};
+    std::int32_t mLastReadCount = 0;
+    std::atomic<std::int32_t> WRITE_ROPRT{0};  // 1 while a report write is in progress
+
+    bool mCheckID = true;
+    std::atomic<bool> mNormalMode{false};
+    std::atomic<std::uint8_t> mHandshakeStatus{0};  // 0xF0 abnormal, 0xF2 login refused
+    std::uint32_t mLoginValue = 0;
+    std::wstring mLoginUser;
+    std::wstring mLoginPassword;  // never logged
+    std::atomic<std::uint8_t> mBootloaderVersion{0};
+    std::atomic<std::int32_t> mUpgState{0};  // sys_upg_status
+
+private:
+    std::unique_ptr<WorkerThread> mCmdThread;  // started last in the constructor
+
+public:
+    std::atomic<std::uint32_t> mLastWriteTick{0};
+
+    // ---- Reply decoders (defined with the decoders) --------------------------------
+    void dsp_ack_process(std::uint8_t len, const std::uint8_t* payload);
+    void flash_ack_process(std::uint8_t len, const std::uint8_t* payload);
+    void mcu_ack_process(std::uint8_t len, const std::uint8_t* payload);
+    void ktv_ack_process(std::uint8_t len, const std::uint8_t* payload);
+
+private:
+    // The sending pattern. `data` is copied. `replyOp` 0 means the usual answer: OP_ACK
+    // for OP_SET, OP_UPDATE for OP_GET.
+    bool SendCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* data,
+                     std::uint8_t n, bool immediate, std::uint32_t timeoutMs = REPLY_TIMEOUT_MS,
+                     std::uint8_t replyOp = 0);
+    // Writes one command without reading an answer, under the transport lock.
+    bool SendNoRead(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* data,
+                    std::uint8_t n);
+    // Under the transport lock: writes the command and reads until its answer or the
+    // time-out. True when the answer arrived.
+    bool Transact(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* data,
+                  std::uint8_t n, std::uint32_t timeoutMs, std::uint8_t replyOp);
+    // Reads reports until a frame (cmd, subcmd, replyOp) was dispatched, the time-out
+    // passed, or the device failed or closed. Caller holds mCmdLock.
+    bool AwaitReply(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t replyOp, std::uint32_t timeoutMs);
+    bool Enqueue(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* data,
+                 std::uint8_t n);
+    void CommandThreadBody();
+    void LogItem(const CmdItem& item);
+
+    // Handle guard: readers and writers borrow the handle; close waits for them.
+    hid_device* AcquireHandle();
+    void ReleaseHandle();
+    enum class ReadOutcome { Data, Timeout, Failed };
+    ReadOutcome ReadReport(std::uint8_t* buffer, std::uint32_t timeoutMs);
+
+    // One command and its answer at a time (recursive: ReadHIDData takes it too, so a
+    // bare read never drains the ring under another thread's pair).
+    std::recursive_mutex mCmdLock;
+    std::mutex mEnqueueLock;      // one producer at a time; also guards mPending
+    std::uint32_t mPending = 0;   // queued and not yet answered
+    std::atomic<std::uint32_t> mGeneration{0};
+
+    std::mutex mWriteLock;
+    std::condition_variable mWriteCv;
+
+    std::mutex mHandleLock;
+    std::condition_variable mHandleCv;
+    std::int32_t mHandleUsers = 0;
+    std::atomic<bool> mClosing{false};
+
+    // The answer an awaiting command looks for; set and read under mCmdLock.
+    std::uint8_t mAwaitCmd = 0, mAwaitSub = 0, mAwaitOp = 0;
+    bool mAwaiting = false, mAwaitMatched = false;
+
+    FrameTap mFrameTap = nullptr;
+    void* mFrameTapContext = nullptr;
+};
