@@ -1,0 +1,95 @@
+// Build-time packer: korvel_zippack <out.zip> <folder> <password file>
+// Packs every regular file under <folder> (sorted, names relative and '/'-separated,
+// fixed time stamps so the archive only changes when its content does), deflated and
+// encrypted with the password read from <password file> (empty file: no encryption).
+#include <zlib.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadAll(const fs::path& p, std::vector<char>& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: korvel_zippack <out.zip> <folder> <password file>\n");
+        return 2;
+    }
+    const fs::path out = argv[1], root = argv[2];
+    std::vector<char> pw;
+    if (!ReadAll(argv[3], pw)) {
+        std::fprintf(stderr, "korvel_zippack: cannot read the password file\n");
+        return 1;
+    }
+    while (!pw.empty() && (pw.back() == '\n' || pw.back() == '\r')) pw.pop_back();
+    const std::string password(pw.begin(), pw.end());
+
+    std::vector<fs::path> files;
+    std::error_code ec;
+    if (fs::is_directory(root, ec)) {
+        for (const auto& e : fs::recursive_directory_iterator(root, ec))
+            if (e.is_regular_file()) files.push_back(e.path());
+    } else {
+        std::fprintf(stderr, "korvel_zippack: %s is not a folder\n", root.c_str());
+        return 1;
+    }
+    std::sort(files.begin(), files.end());
+
+    const fs::path tmp = out.string() + ".tmp";
+    zipFile zf = zipOpen64(tmp.c_str(), APPEND_STATUS_CREATE);
+    if (!zf) {
+        std::fprintf(stderr, "korvel_zippack: cannot create %s\n", tmp.c_str());
+        return 1;
+    }
+    bool ok = true;
+    for (const auto& f : files) {
+        std::vector<char> data;
+        if (!ReadAll(f, data)) {
+            std::fprintf(stderr, "korvel_zippack: cannot read %s\n", f.c_str());
+            ok = false;
+            break;
+        }
+        const std::string name = fs::relative(f, root).generic_string();
+        zip_fileinfo info{};
+        info.tmz_date = {0, 0, 0, 1, 0, 2020};
+        const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()),
+                                static_cast<uInt>(data.size()));
+        if (zipOpenNewFileInZip3_64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                    Z_DEFLATED, Z_BEST_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                    Z_DEFAULT_STRATEGY, password.empty() ? nullptr : password.c_str(),
+                                    crc, data.size() >= 0xFFFFFFFFu) != ZIP_OK ||
+            zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) != ZIP_OK ||
+            zipCloseFileInZip(zf) != ZIP_OK) {
+            std::fprintf(stderr, "korvel_zippack: cannot add %s\n", name.c_str());
+            ok = false;
+            break;
+        }
+    }
+    if (zipClose(zf, nullptr) != ZIP_OK) ok = false;
+    if (!ok) {
+        fs::remove(tmp, ec);
+        return 1;
+    }
+    fs::rename(tmp, out, ec);
+    if (ec) {
+        std::fprintf(stderr, "korvel_zippack: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
