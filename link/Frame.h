@@ -1,0 +1,33 @@
+#pragma once
+// Frame building and the small pure helpers of the wire format, shared by the transport,
+// the command thread and the tests.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace wire {
+
+// Two's complement of the 8-bit sum of LEN, CMD and the first LEN - 1 payload bytes
+// (SUB, OP, data), so that LEN..CHK sums to zero.
+std::uint8_t FrameChecksum(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload);
+
+// Fills the 65-byte output report: 00 AA 55 LEN CMD SUB OP data CHK, zero fill.
+// n must be at most 57.
+void BuildOutputReport(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* data,
+                       std::uint8_t n, std::uint8_t* report);
+
+// The optype that answers a command: OP_ACK for a write, OP_UPDATE for a read.
+std::uint8_t ReplyOpFor(std::uint8_t optype);
+
+// Frames whose data bytes are secret and never reach the log: the login value of the
+// handshake (MCU 0x08) and the controller password record (MCU 0x0D), both directions.
+bool IsSecretFrame(std::uint8_t cmd, std::uint8_t subcmd, bool fromHost);
+
+// "%02x" of the byte, after `prefix` (e.g. L"" or L" 0x"), with a trailing space when the
+// prefix is empty, as the frame dumps print them.
+std::wstring HexByte(std::uint8_t byte, const wchar_t* prefix);
+
+// Name of a DSP sub-command for the request log, or nullptr when it has none.
+const char* DspSubCmdLogName(std::uint8_t subcmd);
+
+}  // namespace wire

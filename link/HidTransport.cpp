@@ -1,0 +1,391 @@
+// The USB HID transport of DeviceLink: open and close, report writes, report reads, the
+// receive ring, the byte-wise frame parser and the dispatch by packet type.
+#include <hidapi/hidapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "frame/DebugLog.h"
+#include "link/DeviceLink.h"
+#include "link/Frame.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// Reads wait in slices so that a close from another thread is noticed within this time;
+// a reply still ends the wait as soon as it arrives.
+constexpr std::uint32_t kReadSliceMs = 50;
+
+std::atomic<std::int32_t> gDspRequestCount{0};
+
+// The handle as the log prints it, a number that tells connections apart.
+int HandleNumber(const hid_device* h) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(h)); }
+
+// Frame position of each byte as the parser would see it, for masking secret data in the
+// receive dump without disturbing the parser itself.
+struct DumpTracker {
+    std::uint8_t state, len, cmd, sub;
+    bool Secret(std::uint8_t byte) {
+        bool secret = false;
+        switch (state) {
+            case 0: state = byte == 0xAA ? 1 : 0; break;
+            case 1: state = byte == 0x55 ? 2 : 1; break;
+            case 2:
+                len = byte;
+                state = (len < PACKET_LEN_MIN || len > PACKET_LEN_MAX) ? (byte == 0xAA ? 1 : 0) : 3;
+                break;
+            case 3: cmd = byte; state = 4; break;
+            default:
+                if (state == len + 3) {
+                    state = 0;
+                } else {
+                    if (state == 4) sub = byte;
+                    secret = state >= 6 && wire::IsSecretFrame(cmd, sub, false);
+                    ++state;
+                }
+        }
+        return secret;
+    }
+};
+
+}  // namespace
+
+// ---- Handle guard ---------------------------------------------------------------------
+
+hid_device* DeviceLink::AcquireHandle() {
+    std::lock_guard<std::mutex> g(mHandleLock);
+    hid_device* h = mHidHandle.load();
+    if (!h || mClosing) return nullptr;
+    ++mHandleUsers;
+    return h;
+}
+
+void DeviceLink::ReleaseHandle() {
+    std::lock_guard<std::mutex> g(mHandleLock);
+    if (--mHandleUsers == 0) mHandleCv.notify_all();
+}
+
+// ---- Open and close -------------------------------------------------------------------
+
+void DeviceLink::OpenHIDDevice(std::string path) {
+    if (hid_init() != 0) return;
+    if (IsDeviceOpen()) CloseHIDDevice(false);  // never leak the handle of an earlier open
+
+    hid_device* h = nullptr;
+    if (path.empty()) {
+        // hidapi's open by ids gives no path back: take the first match from the list.
+        hid_device_info* list = hid_enumerate(DEVICE_VENDOR_ID, DEVICE_PRODUCT_ID);
+        if (list && list->path) {
+            std::memset(mDevicePath, 0, sizeof(mDevicePath));
+            std::memcpy(mDevicePath, list->path, std::min<std::size_t>(4, std::strlen(list->path)));
+            h = hid_open_path(list->path);
+        }
+        hid_free_enumeration(list);
+        DebugLog(L"auto open device %S\n", static_cast<const char*>(mDevicePath));
+    } else {
+        DebugLog(L"open device %S\n", path);
+        h = hid_open_path(path.c_str());
+    }
+    if (!h) {
+        DebugLog(L"unable to open device\n");
+        return;
+    }
+
+    constexpr int kMaxStr = 255;
+    wchar_t text[kMaxStr + 1];
+    int failures = 0;
+    text[0] = 0;
+    if (hid_get_manufacturer_string(h, text, kMaxStr) < 0) {
+        DebugLog(L"Unable to read manufacturer string\n");
+        ++failures;
+    }
+    text[kMaxStr] = 0;
+    DebugLog(L"Manufacturer String: %ls\n", static_cast<const wchar_t*>(text));
+    text[0] = 0;
+    if (hid_get_product_string(h, text, kMaxStr) < 0) {
+        DebugLog(L"Unable to read product string\n");
+        ++failures;
+    }
+    text[kMaxStr] = 0;
+    DebugLog(L"Product String: %ls\n", static_cast<const wchar_t*>(text));
+    text[0] = 0;
+    if (hid_get_serial_number_string(h, text, kMaxStr) < 0) {
+        DebugLog(L"Unable to read serial number string\n");
+        ++failures;
+    }
+    text[kMaxStr] = 0;
+    DebugLog(L"Serial Number String: (%d) %ls\n", static_cast<int>(text[0]), static_cast<const wchar_t*>(text));
+    text[0] = 0;
+    if (hid_get_indexed_string(h, 1, text, kMaxStr) < 0) {
+        DebugLog(L"Unable to read indexed string 1\n");
+        ++failures;
+    }
+    text[kMaxStr] = 0;
+    DebugLog(L"Indexed String 1: %ls\n", static_cast<const wchar_t*>(text));
+
+    if (failures >= 3) {
+        DebugLog(L"read HID info error, unable open device correctly\n");
+        hid_close(h);
+        return;
+    }
+    hid_set_nonblocking(h, 1);
+    std::lock_guard<std::mutex> g(mHandleLock);
+    mHidHandle = h;
+}
+
+void DeviceLink::CloseHIDDevice(bool notice) {
+    if (!IsDeviceOpen()) return;
+    // Commands queued for this connection must not reach the next device.
+    mGeneration.fetch_add(1);
+    if (notice) {
+        // Written beside a read in progress rather than after it: the goodbye must not
+        // wait out another thread's ten-second reply time-out.
+        const std::uint8_t off = 0;
+        DebugLog(L"PC_Connect = %d\n", 0);
+        SendCtrlCommand(CMD_MCU, 0x1F, OP_SET, &off, 1);
+    }
+    DebugLog(L"call hid_close\n");
+    hid_device* h = nullptr;
+    {
+        std::unique_lock<std::mutex> g(mHandleLock);
+        if (mClosing) return;  // another thread is closing it
+        mClosing = true;
+        // A read in progress ends within one slice; a write within its own call.
+        mHandleCv.wait(g, [this] { return mHandleUsers == 0; });
+        h = mHidHandle.exchange(nullptr);
+    }
+    if (h) hid_close(h);
+    {
+        std::lock_guard<std::mutex> g(mWriteLock);
+        WRITE_ROPRT = 0;
+    }
+    mWriteCv.notify_all();
+    {
+        std::lock_guard<std::mutex> g(mHandleLock);
+        mClosing = false;
+    }
+    DebugLog(L"CloseHIDDevice!\n");
+}
+
+// ---- Writing --------------------------------------------------------------------------
+
+bool DeviceLink::SendCtrlCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype,
+                                 const std::uint8_t* data, std::uint8_t n) {
+    const std::uint64_t start = platform::NowMs();
+    if (cmd == CMD_DSP && optype == OP_GET) {
+        const std::int32_t number = ++gDspRequestCount;
+        const char* name = wire::DspSubCmdLogName(subcmd);
+        if (name)
+            DebugLog(L"SendCtrlCommand %d, %S\n", number, name);
+        else
+            DebugLog(L"SendCtrlCommand %d, %d\n", number, subcmd);
+    }
+    DebugLog(L"SendCtrlCommand timestart = %ld\n", static_cast<long>(static_cast<std::uint32_t>(start)));
+    if (!IsDeviceOpen()) return false;
+    if (n > MAX_CMD_DATA_LEN) {
+        DebugLog(L"SendCtrlCommand: %d data bytes do not fit one report\n", n);
+        return false;
+    }
+
+    {
+        // One write at a time; a writer waits for another thread's write, never longer
+        // than 2000 ms, and never takes the in-progress flag away from it.
+        std::unique_lock<std::mutex> g(mWriteLock);
+        while (WRITE_ROPRT.load()) {
+            if (platform::NowMs() - start > WRITE_WAIT_MS) {
+                DebugLog(L"time out, break out send cmd!\n");
+                return false;
+            }
+            if (!IsDeviceOpen()) {
+                DebugLog(L"mHidHandle is NULL, break out send cmd!\n");
+                return false;
+            }
+            mWriteCv.wait_for(g, std::chrono::milliseconds(5));
+        }
+        WRITE_ROPRT = 1;
+    }
+    auto endWrite = [this] {
+        {
+            std::lock_guard<std::mutex> g(mWriteLock);
+            WRITE_ROPRT = 0;
+        }
+        mWriteCv.notify_all();
+    };
+
+    DebugLog(L"SendCtrlCommand Cmd:0x%02x, subcmd:0x%02x, optype:0x%02x, len:0x%02x\n", cmd, subcmd, optype, n);
+    std::uint8_t report[HID_OUT_REPORT_SIZE];
+    wire::BuildOutputReport(cmd, subcmd, optype, data, n, report);
+    if (frame::logdetail::LogOpen()) {
+        const bool secret = wire::IsSecretFrame(cmd, subcmd, true);
+        std::wstring dump;
+        dump.reserve(HID_OUT_REPORT_SIZE * 3);
+        for (std::size_t i = 0; i < HID_OUT_REPORT_SIZE; ++i)
+            dump += (secret && i >= 7 && i < 7u + n) ? std::wstring(L"xx ") : wire::HexByte(report[i], L"");
+        DebugLog(L"begain to write data to devices:\n");
+        // The whole dump is one call, so another thread's line cannot split it.
+        gLogTimeStamp = false;
+        DebugLog(L"%ls\n", dump);
+        gLogTimeStamp = true;
+    }
+    DebugLog(L"set WRITE_ROPRT = TRUE\n");
+
+    hid_device* h = AcquireHandle();
+    if (!h) {
+        DebugLog(L"mHidHandle is NULL, can't send cmd\n");
+        endWrite();
+        return false;
+    }
+    const int written = hid_write(h, report, HID_OUT_REPORT_SIZE);
+    mLastWriteTick = static_cast<std::uint32_t>(platform::NowMs());
+    bool ok = true;
+    if (written < 0) {
+        const wchar_t* err = hid_error(h);
+        DebugLog(L"Write HidDeviceObject = %d errot = %ls\n", HandleNumber(h), err ? err : L"");
+        ok = false;
+    } else {
+        DebugLog(L"write data ok! HidDeviceObject = %d\n", HandleNumber(h));
+    }
+    ReleaseHandle();
+    endWrite();
+    return ok;
+}
+
+// ---- Reading --------------------------------------------------------------------------
+
+bool DeviceLink::ReadHIDData(std::uint8_t* buffer, std::uint32_t timeoutMs) {
+    return ReadReport(buffer, timeoutMs) == ReadOutcome::Data;
+}
+
+DeviceLink::ReadOutcome DeviceLink::ReadReport(std::uint8_t* buffer, std::uint32_t timeoutMs) {
+    std::lock_guard<std::recursive_mutex> g(mCmdLock);
+    const std::uint64_t start = platform::NowMs();
+    DebugLog(L"ReadHIDData timestart = %ld\n", static_cast<long>(static_cast<std::uint32_t>(start)));
+
+    int count = 0;
+    std::uint64_t waited = 0;  // sum of the slices asked for; bounds the loop on any clock
+    for (;;) {
+        hid_device* h = AcquireHandle();
+        if (!h) {
+            DebugLog(L"mHidHandle is NULL\n");
+            mLastReadCount = 0;
+            return ReadOutcome::Failed;
+        }
+        const std::uint64_t elapsed = platform::NowMs() - start;
+        const std::uint64_t left = elapsed < timeoutMs ? timeoutMs - elapsed : 0;
+        const std::uint32_t slice = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kReadSliceMs));
+        count = hid_read_timeout(h, buffer, HID_IN_REPORT_SIZE, static_cast<int>(slice));
+        ReleaseHandle();
+        mLastReadCount = count;
+        waited += slice;
+        // An error is not retried: after an unplug it would only repeat until the time-out.
+        if (count != 0) break;
+        if (waited >= timeoutMs || platform::NowMs() - start >= timeoutMs) break;
+    }
+    DebugLog(L"ReadHIDData done timeend-timestart = %ld\n", static_cast<long>(platform::NowMs() - start));
+    DebugLog(L"ReadHIDData NumberOfBytesRead = %d\n", count);
+    if (count <= 0) {
+        mLastReadCount = 0;
+        return count < 0 ? ReadOutcome::Failed : ReadOutcome::Timeout;
+    }
+
+    if (frame::logdetail::LogOpen()) {
+        DumpTracker tracker{mParseState, mParseLen, mParseCmd, mPayload[0]};
+        std::wstring dump;
+        dump.reserve(static_cast<std::size_t>(count) * 3);
+        for (int i = 0; i < count; ++i)
+            dump += tracker.Secret(buffer[i]) ? std::wstring(L"xx ") : wire::HexByte(buffer[i], L"");
+        DebugLog(L"read data: \n");
+        gLogTimeStamp = false;
+        DebugLog(L"%ls\n", dump);
+        gLogTimeStamp = true;
+    }
+    for (int i = 0; i < count; ++i) PushRxByte(buffer[i]);
+    DrainRxRing();
+    return ReadOutcome::Data;
+}
+
+void DeviceLink::PushRxByte(std::uint8_t byte) {
+    mRxRing[mRxWriteIndex] = byte;
+    mRxWriteIndex = (mRxWriteIndex + 1) & (RX_RING_SIZE - 1);
+}
+
+void DeviceLink::DrainRxRing() {
+    std::lock_guard<std::recursive_mutex> g(mCmdLock);
+    while (mRxReadIndex != mRxWriteIndex && !mClosing) {
+        mParseByte = mRxRing[mRxReadIndex];
+        mRxReadIndex = (mRxReadIndex + 1) & (RX_RING_SIZE - 1);
+        mParseState = packet_parse_byte(mParseState, mParseByte);
+    }
+}
+
+// ---- Parser and dispatch --------------------------------------------------------------
+
+std::uint8_t DeviceLink::packet_parse_byte(std::uint8_t state, std::uint8_t byte) {
+    switch (state) {
+        case 0:
+            return byte == 0xAA ? 1 : 0;
+        case 1:
+            return byte == 0x55 ? 2 : 1;  // bytes between the sync bytes are skipped
+        case 2:
+            mParseLen = byte;
+            // A LEN outside 3..61 cannot make a frame: hunt again at once rather than
+            // swallow the next frames, and take a sync byte here as a new start.
+            if (byte < PACKET_LEN_MIN || byte > PACKET_LEN_MAX) return byte == 0xAA ? 1 : 0;
+            return 3;
+        case 3:
+            mParseCmd = byte;
+            return 4;
+        default:
+            break;
+    }
+    const bool secret = state >= 6 && wire::IsSecretFrame(mParseCmd, mPayload[0], false);
+    if (secret)
+        DebugLog(L"packet_process: temp_index(0x%02x), packet_length(0x%02x), packet_byte(xx)\n", state,
+                 mParseLen + 3);
+    else
+        DebugLog(L"packet_process: temp_index(0x%02x), packet_length(0x%02x), packet_byte(0x%02x)\n", state,
+                 mParseLen + 3, byte);
+    if (state == mParseLen + 3) {
+        if (packet_checksum(mParseLen, mParseCmd, mPayload) == byte) packet_process(mParseLen, mParseCmd, mPayload);
+        return 0;
+    }
+    if (state >= 64) return 0;  // cannot happen with LEN <= 61; kept as the last guard
+    mPayload[state - 4] = byte;
+    return static_cast<std::uint8_t>(state + 1);
+}
+
+std::uint8_t DeviceLink::packet_checksum(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload) {
+    const std::uint8_t sum = wire::FrameChecksum(len, cmd, payload);
+    DebugLog(L"packet_checksum: temp_sum(0x%08x)\n", static_cast<std::uint32_t>(sum));
+    return sum;
+}
+
+void DeviceLink::packet_process(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload) {
+    if (len < PACKET_LEN_MIN) return;  // no SUB and OP of its own
+    if (mFrameTap) mFrameTap(mFrameTapContext, len, cmd, payload);
+    if (mAwaiting && cmd == mAwaitCmd && payload[0] == mAwaitSub && payload[1] == mAwaitOp) mAwaitMatched = true;
+    switch (cmd) {
+        case CMD_DSP:
+            DebugLog(L"packet_process: packet_type(CMD_DSP)\n");
+            dsp_ack_process(len, payload);
+            break;
+        case CMD_FLASH:
+            DebugLog(L"packet_process: packet_type(CMD_FLASH)\n");
+            flash_ack_process(len, payload);
+            break;
+        case CMD_MCU:
+            DebugLog(L"packet_process: packet_type(CMD_MCU)\n");
+            mcu_ack_process(len, payload);
+            break;
+        case CMD_DSP_DWRITE:
+            DebugLog(L"packet_process: packet_type(CMD_DSP_DWRITE)\n");
+            break;
+        case CMD_KTV:
+            DebugLog(L"packet_process: packet_type(CMD_KTV)\n");
+            ktv_ack_process(len, payload);
+            break;
+        default:
+            break;
+    }
+}
