@@ -1,10 +1,4 @@
-#include <QApplication>
-#include <QLabel>
+// The program's entry: everything happens in the start-up sequence.
+#include "frame/Startup.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label("Korvel DSP configuration tool");
-    label.resize(1230, 650);
-    label.show();
-    return QApplication::exec();
-}
+int main(int argc, char** argv) { return frame::RunProgram(argc, argv); }

@@ -207,6 +207,7 @@ std::atomic<std::int32_t> modelIndex{0};
 std::atomic<bool> gNeedReload{false};
 
 namespace {
+constexpr std::uint32_t kWmClose = 0x0010;  // WM_CLOSE; wParam 1 marks a model change
 std::atomic<const ModelCfg*> gTableData{gModelCfg};
 std::atomic<std::size_t> gTableSize{kModelCfgCount};
 std::atomic<platform::WindowHandle> gMainWnd{0};
@@ -242,7 +243,7 @@ bool changeModel(std::int32_t index, platform::WindowHandle mainWnd) {
     // the build loop then reads both values: store them first.
     modelIndex.store(index);
     gNeedReload.store(true);
-    platform::PostMessageTo(mainWnd, WM_CLOSE, 1);
+    platform::PostMessageTo(mainWnd, kWmClose, 1);
     return true;
 }
 

@@ -236,7 +236,6 @@ void onLoadModel();
 void SetMainWindowHandle(platform::WindowHandle wnd);
 platform::WindowHandle MainWindowHandle();
 
-constexpr std::uint32_t WM_CLOSE = 0x0010;
 
 // Test hook: makes `table` the active table (not copied; must outlive its use) and resets
 // modelIndex to 0 and gNeedReload to false. An empty span restores gModelCfg.

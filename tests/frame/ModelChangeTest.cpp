@@ -115,7 +115,7 @@ TEST_F(ModelChange, OtherSkinFolderAsksForRebuild) {
     ASSERT_EQ(poster.posts.size(), 1u);
     const Posted& p = poster.posts[0];
     EXPECT_EQ(p.target, kMainWnd);
-    EXPECT_EQ(p.message, WM_CLOSE);
+    EXPECT_EQ(p.message, 0x0010u);  // WM_CLOSE
     EXPECT_EQ(p.wParam, 1u);
     EXPECT_FALSE(p.hadPayload);
     // The close is posted only once index and flag are in place.
