@@ -134,6 +134,8 @@ public:
     // Input from the native window. Returns true when the kit consumed it.
     bool HandleInput(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
     void Paint(QPainter& painter, const Rect& dirty);
+    // The native window's client area changed size: relayout now, then "windowsize".
+    void OnClientResized();
     // The native window went away: focus, capture and timers are dropped silently.
     void OnWindowGone();
 
@@ -144,9 +146,9 @@ private:
         std::uint32_t localId;
         std::uintptr_t windowId;
     };
-    void DispatchMouse(EventType type, Point pt, std::uint32_t mods, int wheel = 0);
     void SetHot(Control* control, Point pt);
-    bool HandleKey(EventType type, std::uint32_t key, std::uint32_t mods);
+    void Deliver(Control* c, EventType type, Point pt, std::uint32_t mods, int wheel = 0);
+    bool IsLive(Control* c) const;
 
     WindowBase* mWindow;
     Control* mRoot = nullptr;
@@ -155,6 +157,7 @@ private:
     Control* mCapture = nullptr;
     Control* mHot = nullptr;
     Point mLastMouse;
+    Size mLastLayoutSize{-1, -1};
     int mDpi = 96, mScale = 100;
     struct FontSpec {
         std::string family;

@@ -27,8 +27,6 @@ class TestDriver {
 public:
     // Makes the QApplication once per process (with the kit's poster installed).
     static void EnsureApplication();
-    // The screen DPI the program would choose from (0 restores the real one).
-    static void ForceScreenDpi(int dpi);
 
     explicit TestDriver(WindowBase& window);
 

@@ -113,7 +113,7 @@ public:
     // The handle given at Create, also after the native window is gone.
     WindowHandle GetLastHandle() const { return mHandle; }
     const std::string& GetCreationName() const { return mCreationName; }
-    WindowBase* GetOwner() const { return mOwner; }
+    WindowBase* GetOwner() const;  // null when the owner's native window is gone
     QWidget* GetWidget() const;
 
     void CenterWindow();
@@ -153,23 +153,25 @@ public:
     Control* FindControl(std::string_view name) const { return mManager.FindControl(name); }
     NotifyMap& GetNotifyMap() { return mNotifyMap; }
 
+    // The loop hands a posted message over here (kit-internal).
+    void DeliverPosted(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
+                       platform::Payload* payload);
+
 protected:
     // The kit's default handling of a "click" notification (closebtn, minbtn, ...).
     virtual void OnClick(NotifyMsg& msg);
 
 private:
     friend class WindowWidget;
-    friend class MessageLoop;
-    void OnWidgetEvent(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
-    void OnSpontaneousClose();
     void ReleaseOwner();
+    void ApplyEnabled();
 
     PaintManager mManager;
     NotifyMap mNotifyMap;
     WindowWidget* mWidget = nullptr;
     WindowHandle mHandle = 0;
     std::string mCreationName;
-    WindowBase* mOwner = nullptr;
+    WindowHandle mOwnerHandle = 0;
     std::uint32_t mStyle = 0;
     int mModalDepth = 0;
     int mModalChildren = 0;      // modal children currently holding this window disabled

@@ -1,0 +1,25 @@
+#pragma once
+// Between the window base, the paint manager and the loop; not for program code.
+#include <cstdint>
+
+#include "platform/Post.h"
+
+namespace kit {
+class WindowBase;
+}
+
+namespace kit::detail {
+
+constexpr std::uintptr_t kKitTimerBase = 0x80000000u;
+
+platform::WindowHandle NewHandle();
+void RegisterWindow(WindowBase* window, platform::WindowHandle handle);
+void UnregisterWindow(platform::WindowHandle handle);
+// Window timers (program and kit ids alike); UI thread only.
+bool SetTimer(platform::WindowHandle handle, std::uintptr_t id, std::uint32_t elapseMs);
+bool KillTimer(platform::WindowHandle handle, std::uintptr_t id);
+void KillAllTimers(platform::WindowHandle handle);
+// How many kit loops (main and modal) are running on the stack.
+int LoopDepth();
+
+}  // namespace kit::detail

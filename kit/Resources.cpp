@@ -1,0 +1,250 @@
+#include "kit/Resources.h"
+
+#include <minizip/unzip.h>
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+#include "kit/Types.h"
+
+namespace kit {
+
+void ClearImageCache();  // Image.cpp
+
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// ---- embedded resources ----
+
+struct ResourceKey {
+    std::string type, name;
+    bool operator<(const ResourceKey& o) const { return std::tie(type, name) < std::tie(o.type, o.name); }
+};
+
+std::map<ResourceKey, std::span<const std::uint8_t>>& Registry() {
+    static auto* r = new std::map<ResourceKey, std::span<const std::uint8_t>>;
+    return *r;
+}
+
+// ---- zip archive in memory, read through minizip's I/O hooks ----
+
+struct MemStream {
+    const std::vector<std::uint8_t>* data;
+    std::uint64_t pos = 0;
+};
+
+voidpf ZOpen(voidpf opaque, const void*, int) {
+    return new MemStream{static_cast<const std::vector<std::uint8_t>*>(opaque), 0};
+}
+uLong ZRead(voidpf, voidpf stream, void* buf, uLong size) {
+    auto* s = static_cast<MemStream*>(stream);
+    const std::uint64_t left = s->data->size() > s->pos ? s->data->size() - s->pos : 0;
+    const uLong n = static_cast<uLong>(std::min<std::uint64_t>(left, size));
+    if (n) std::memcpy(buf, s->data->data() + s->pos, n);
+    s->pos += n;
+    return n;
+}
+uLong ZWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T ZTell(voidpf, voidpf stream) { return static_cast<MemStream*>(stream)->pos; }
+long ZSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* s = static_cast<MemStream*>(stream);
+    std::uint64_t base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = s->pos; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = s->data->size(); break;
+    default: return -1;
+    }
+    if (base + offset > s->data->size()) return -1;
+    s->pos = base + offset;
+    return 0;
+}
+int ZClose(voidpf, voidpf stream) {
+    delete static_cast<MemStream*>(stream);
+    return 0;
+}
+int ZError(voidpf, voidpf) { return 0; }
+
+// A skin file is at most this large; a bigger declared size is refused.
+constexpr std::uint64_t kMaxFileSize = 64ull << 20;
+
+struct SkinState {
+    std::mutex lock;
+    std::vector<std::uint8_t> zip;
+    std::string password;
+    bool hasZip = false;
+    unzFile uf = nullptr;
+    std::string folder;
+    std::map<std::string, std::string> layouts;  // lower-case name -> file
+};
+
+SkinState& S() {
+    static auto* s = new SkinState;
+    return *s;
+}
+
+void CloseZip(SkinState& s) {
+    if (s.uf) unzClose(s.uf);
+    s.uf = nullptr;
+}
+
+unzFile OpenZip(SkinState& s) {
+    if (s.uf || !s.hasZip) return s.uf;
+    zlib_filefunc64_def f{};
+    f.zopen64_file = ZOpen;
+    f.zread_file = ZRead;
+    f.zwrite_file = ZWrite;
+    f.ztell64_file = ZTell;
+    f.zseek64_file = ZSeek;
+    f.zclose_file = ZClose;
+    f.zerror_file = ZError;
+    f.opaque = &s.zip;
+    s.uf = unzOpen2_64("skin", &f);
+    return s.uf;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadZipEntry(SkinState& s, const std::string& name) {
+    unzFile uf = OpenZip(s);
+    if (!uf) return std::nullopt;
+    if (unzLocateFile(uf, name.c_str(), 2 /* case-insensitive */) != UNZ_OK) return std::nullopt;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
+    if (info.uncompressed_size > kMaxFileSize) return std::nullopt;
+    const bool encrypted = (info.flag & 1) != 0;
+    if (unzOpenCurrentFilePassword(uf, encrypted && !s.password.empty() ? s.password.c_str() : nullptr) != UNZ_OK)
+        return std::nullopt;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(info.uncompressed_size));
+    std::size_t got = 0;
+    bool ok = true;
+    while (got < out.size()) {
+        const int n = unzReadCurrentFile(uf, out.data() + got, static_cast<unsigned>(std::min<std::size_t>(out.size() - got, 1u << 20)));
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    // Closing checks the CRC: a wrong password that slipped past the header check ends here.
+    if (unzCloseCurrentFile(uf) != UNZ_OK) ok = false;
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+void RegisterResource(std::string_view type, std::string_view name, const std::uint8_t* data, std::size_t size) {
+    Registry()[{Lower(type), Lower(name)}] = std::span<const std::uint8_t>(data, size);
+}
+
+std::span<const std::uint8_t> FindResource(std::string_view type, std::string_view name) {
+    auto it = Registry().find({Lower(type), Lower(name)});
+    return it == Registry().end() ? std::span<const std::uint8_t>() : it->second;
+}
+
+std::string Skin::Normalise(std::string_view name) {
+    std::string out(name);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    while (out.rfind("./", 0) == 0) out.erase(0, 2);
+    while (!out.empty() && out.front() == '/') out.erase(0, 1);
+    // Collapse doubled separators ("skin\\\\xml" style paths).
+    out.erase(std::unique(out.begin(), out.end(), [](char a, char b) { return a == '/' && b == '/'; }), out.end());
+    return out;
+}
+
+bool Skin::SetZip(std::span<const std::uint8_t> bytes, std::string_view password) {
+    SkinState& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    CloseZip(s);
+    s.zip.assign(bytes.begin(), bytes.end());
+    s.password = password;
+    s.hasZip = !s.zip.empty();
+    s.layouts.clear();
+    if (!s.hasZip) return false;
+    if (!OpenZip(s)) {
+        s.hasZip = false;
+        s.zip.clear();
+        return false;
+    }
+    return true;
+}
+
+void Skin::SetResourcePath(std::string_view folder) {
+    SkinState& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.folder = Normalise(folder);
+    // Keep an absolute path absolute.
+    if (!folder.empty() && (folder.front() == '/' )) s.folder.insert(0, "/");
+}
+
+bool Skin::HasZip() {
+    SkinState& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.hasZip;
+}
+
+std::optional<std::vector<std::uint8_t>> Skin::ReadFile(std::string_view name) {
+    const std::string n = Normalise(name);
+    if (n.empty()) return std::nullopt;
+    SkinState& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.hasZip) return ReadZipEntry(s, n);
+    std::string path = s.folder.empty() ? n : s.folder + "/" + n;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return out;
+}
+
+bool Skin::LoadResourceList(std::string_view file) {
+    auto bytes = ReadFile(file);
+    if (!bytes) return false;
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(reinterpret_cast<const char*>(bytes->data()), bytes->size()) != tinyxml2::XML_SUCCESS)
+        return false;
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    if (!root) return false;
+    std::map<std::string, std::string> layouts;
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const char* name = e->Attribute("name");
+        const char* f = e->Attribute("file");
+        if (name && f) layouts[Lower(name)] = Normalise(f);
+    }
+    SkinState& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.layouts = std::move(layouts);
+    return true;
+}
+
+std::string Skin::ResolveLayout(std::string_view name) {
+    SkinState& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.layouts.find(Lower(name));
+    return it == s.layouts.end() ? Normalise(name) : it->second;
+}
+
+void Skin::Term() { ClearImageCache(); }
+
+void Skin::Reset() {
+    Term();
+    SkinState& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    CloseZip(s);
+    s.zip.clear();
+    s.password.clear();
+    s.hasZip = false;
+    s.folder.clear();
+    s.layouts.clear();
+}
+
+}  // namespace kit
