@@ -53,8 +53,7 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char*
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read(hid_device* dev, unsigned char* data, size_t length) {
-    const bool nonblocking = dev && dev->nonblocking;
-    return World::Get().Read(dev, data, length, nonblocking ? 0 : -1);
+    return World::Get().Read(dev, data, length, World::kReadPerMode);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* dev, int nonblock) {

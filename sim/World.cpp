@@ -381,6 +381,7 @@ int World::Read(hid_device* h, unsigned char* data, std::size_t length, int time
     Guard g(*this);
     auto& lk = g.Lock();
     if (std::find(mHandles.begin(), mHandles.end(), h) == mHandles.end()) return -1;
+    if (timeoutMs == kReadPerMode) timeoutMs = h->nonblocking ? 0 : -1;
     const bool fake = FakeTime();
     const std::uint64_t start = platform::NowMs();
     const auto startTp = SteadyClock::now();

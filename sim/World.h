@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +46,8 @@ public:
     hid_device* Open(std::uint16_t vid, std::uint16_t pid, const wchar_t* serial);
     hid_device* OpenPath(const char* path);
     int Write(hid_device* h, const unsigned char* data, std::size_t length);
+    // timeoutMs: -1 waits without limit, 0 does not wait, kReadPerMode follows hid_set_nonblocking.
+    static constexpr int kReadPerMode = std::numeric_limits<int>::min();
     int Read(hid_device* h, unsigned char* data, std::size_t length, int timeoutMs);
     int SetNonblocking(hid_device* h, int nonblock);
     void Close(hid_device* h);
