@@ -1,0 +1,17 @@
+#pragma once
+// Replacing a file in one step: the bytes go to a temporary file in the same folder, are
+// flushed to disk, and the temporary is renamed over the target. On any failure the old
+// file stays untouched and the temporary is removed.
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+// `mode` is the permission of the new file, exactly (the umask does not widen or narrow it).
+// `beforeRename`, when given, runs between the flush and the rename; returning false
+// aborts the write there (tests use it to stand for a crash at that moment).
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600,
+                         bool (*beforeRename)(const std::string& tempPath) = nullptr);
+
+}  // namespace platform

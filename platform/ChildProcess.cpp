@@ -1,0 +1,161 @@
+#include "platform/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Clock.h"
+#include "platform/SingleInstance.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// The idle wait between looks at the pipe and the process. Measured on the program's
+// clock, so a fake clock moves on by it and a time-out ends without real waiting.
+constexpr std::uint32_t kPollSliceMs = 5;
+
+std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+    std::vector<char*> out;
+    out.reserve(argv.size() + 1);
+    for (const auto& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+int StatusOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Default signal handling and an empty mask for the child, whatever this process set.
+void ResetSignals(posix_spawnattr_t& attr, short extraFlags) {
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extraFlags));
+}
+
+}  // namespace
+
+ChildResult RunChildProcess(const std::vector<std::string>& argv, std::uint32_t timeoutMs,
+                            const std::function<void(std::string_view)>& onOutput) {
+    ChildResult result;
+    if (argv.empty() || argv.front().empty()) return result;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return result;
+    const int readFd = fds[0], writeFd = fds[1];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, writeFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, writeFd, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    ResetSignals(attr, POSIX_SPAWN_SETPGROUP);
+
+    auto args = ArgvOf(argv);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(writeFd);
+    if (rc != 0) {
+        ::close(readFd);
+        return result;
+    }
+    result.started = true;
+    ::fcntl(readFd, F_SETFL, ::fcntl(readFd, F_GETFL) | O_NONBLOCK);
+
+    bool exited = false, eof = false;
+    int status = 0;
+    char buf[4096];
+    auto drain = [&] {
+        bool got = false;
+        while (!eof) {
+            const ssize_t n = ::read(readFd, buf, sizeof buf);
+            if (n > 0) {
+                got = true;
+                result.output.append(buf, static_cast<std::size_t>(n));
+                if (onOutput) onOutput(std::string_view(buf, static_cast<std::size_t>(n)));
+            } else if (n == 0) {
+                eof = true;
+            } else if (errno != EINTR) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK) eof = true;
+                break;
+            }
+        }
+        return got;
+    };
+    auto reap = [&](int flags) {
+        if (exited) return;
+        const pid_t w = ::waitpid(pid, &status, flags);
+        if (w == pid) {
+            exited = true;
+            result.exitStatus = StatusOf(status);
+        } else if (w < 0 && errno == ECHILD) {
+            exited = true;  // reaped elsewhere (SIGCHLD ignored)
+        }
+    };
+
+    const std::uint64_t start = NowMs();
+    for (;;) {
+        const bool got = drain();
+        reap(WNOHANG);
+        if (exited && eof) break;
+        if (NowMs() - start >= timeoutMs) {
+            // Also when the program itself has ended: what it left running still holds the pipe.
+            ::kill(-pid, SIGKILL);
+            result.timedOut = true;
+            reap(0);
+            drain();
+            break;
+        }
+        if (!got) SleepMs(kPollSliceMs);
+    }
+    ::close(readFd);
+    return result;
+}
+
+int SpawnDetached(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv.front().empty()) return -1;
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    ResetSignals(attr, POSIX_SPAWN_SETSID);
+    auto args = ArgvOf(argv);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
+}
+
+std::string OwnExecutablePath() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool RestartFromOwnFile() {
+    const std::string self = OwnExecutablePath();
+    if (self.empty()) return false;
+    ReleaseInstanceLock();
+    return SpawnDetached({self}) > 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// Text conversions. The narrow "ANSI" text of the device and of scene names is
+// Windows-1252; a character it lacks becomes "?" (one per character, also for a character
+// outside the Basic Multilingual Plane). Wide text is UTF-16 wherever its length counts
+// (name buffers, hashes, the log file); wchar_t is 32-bit here and only used at the edges.
+// Malformed UTF-8 or UTF-16 decodes to U+FFFD per bad sequence, never fails.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+std::u16string AnsiToUtf16(std::string_view ansi);
+std::string Utf16ToAnsi(std::u16string_view text);
+std::string AnsiToUtf8(std::string_view ansi);
+std::string Utf8ToAnsi(std::string_view utf8);
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+std::u16string WideToUtf16(std::wstring_view text);
+std::wstring Utf16ToWide(std::u16string_view text);
+std::wstring Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::wstring_view text);
+
+// The first `maxUnits` UTF-16 units, cut where the count ends even inside a surrogate pair
+// (fixed-size name slots store exactly that many units).
+std::u16string_view Utf16Prefix(std::u16string_view text, std::size_t maxUnits);
+
+// UTF-16 units as little-endian bytes and back; a trailing odd byte is ignored.
+std::vector<std::uint8_t> Utf16ToLeBytes(std::u16string_view text);
+std::u16string Utf16FromLeBytes(const std::uint8_t* bytes, std::size_t size);
+
+// True when `name` exists in the current directory, as a file or a folder (flag files
+// such as "savelog.ini"). No length limit.
+bool FileExistsInCurrentDir(std::string_view name);
+// True when `path` exists, as a file or a folder.
+bool PathExists(std::string_view path);
+
+}  // namespace platform

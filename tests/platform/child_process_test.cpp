@@ -1,0 +1,128 @@
+#include "platform/ChildProcess.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <sys/wait.h>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "tests/platform/TempDir.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t kGenerousMs = 60000;
+
+TEST(ChildProcess, CapturesOutputAndExitStatus) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::string output;
+        int status;
+    } cases[] = {
+        {{"sh", "-c", "printf abc; printf def >&2"}, "abcdef", 0},
+        {{"true"}, "", 0},
+        {{"sh", "-c", "printf x; exit 3"}, "x", 3},
+        // No shell: the argument reaches the program as it is.
+        {{"printf", "%s", "a;echo b $(id)"}, "a;echo b $(id)", 0},
+        {{"sh", "-c", "cat; printf done"}, "done", 0},  // standard input is empty
+    };
+    for (const auto& c : cases) {
+        const ChildResult r = RunChildProcess(c.argv, kGenerousMs);
+        EXPECT_TRUE(r.started) << c.argv.back();
+        EXPECT_FALSE(r.timedOut) << c.argv.back();
+        EXPECT_EQ(r.output, c.output) << c.argv.back();
+        EXPECT_EQ(r.exitStatus, c.status) << c.argv.back();
+    }
+}
+
+TEST(ChildProcess, ProgramThatCannotStartGivesEmptyOutput) {
+    for (const auto& argv : std::vector<std::vector<std::string>>{
+             {"/nonexistent/korvel-tool"}, {"korvel-no-such-program-here"}, {}, {""}}) {
+        const ChildResult r = RunChildProcess(argv, kGenerousMs);
+        EXPECT_FALSE(r.started);
+        EXPECT_EQ(r.output, "");
+    }
+}
+
+TEST(ChildProcess, OutputIsReadWhileTheProgramRuns) {
+    // The program prints, then waits until the runner has passed that output on (the
+    // callback makes the flag file), then prints again. A runner that reads only after the
+    // program ends would never let it finish.
+    platform_test::TempDir dir;
+    const std::string flag = dir / "seen";
+    std::vector<std::string> blocks;
+    const ChildResult r = RunChildProcess(
+        {"sh", "-c", "printf first; while [ ! -e \"$0\" ]; do sleep 0.01; done; printf second", flag}, kGenerousMs,
+        [&](std::string_view block) {
+            blocks.emplace_back(block);
+            if (block.find("first") != std::string_view::npos) platform_test::WriteAll(flag, "");
+        });
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.output, "firstsecond");
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_EQ(blocks.front(), "first");
+}
+
+TEST(ChildProcess, OutputLargerThanThePipeDoesNotStall) {
+    const ChildResult r = RunChildProcess({"head", "-c", "3000000", "/dev/zero"}, kGenerousMs);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.output.size(), 3000000u);
+}
+
+// A fake clock that stands still until the program's first output has been read, so that
+// the time limit cannot pass before the program has had its say.
+class GatedClock final : public FakeClock {
+public:
+    void SleepMs(std::uint32_t ms) override {
+        if (open.load()) FakeClock::SleepMs(ms);
+        else std::this_thread::yield();
+    }
+    std::atomic<bool> open{false};
+};
+
+class GatedClockTest : public ::testing::Test {
+protected:
+    GatedClockTest() { SetClock(&clock); }
+    ~GatedClockTest() override { SetClock(nullptr); }
+    std::function<void(std::string_view)> OpenOnOutput() {
+        return [this](std::string_view) { clock.open = true; };
+    }
+    GatedClock clock;
+};
+
+TEST_F(GatedClockTest, HangingProgramIsEndedWhenTheTimeLimitPasses) {
+    const std::uint64_t start = NowMs();
+    const ChildResult r = RunChildProcess({"sh", "-c", "printf partial; exec sleep 1000"}, 2000, OpenOnOutput());
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 128 + 9);
+    EXPECT_EQ(r.output, "partial");
+    EXPECT_GE(NowMs() - start, 2000u);
+    EXPECT_LT(NowMs() - start, 2100u);
+}
+
+TEST_F(GatedClockTest, WhatTheProgramLeftRunningIsEndedToo) {
+    // The shell ends at once; its background child keeps the pipe open until the limit.
+    const ChildResult r = RunChildProcess({"sh", "-c", "sleep 1000 & printf x"}, 500, OpenOnOutput());
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.output, "x");
+}
+
+TEST(ChildProcess, DetachedProgramRunsInASessionOfItsOwn) {
+    platform_test::TempDir dir;
+    const std::string out = dir / "sid";
+    const int pid = SpawnDetached({"sh", "-c", "echo $$ $(cut -d' ' -f6 /proc/$$/stat) > \"$0\"", out});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::istringstream words(platform_test::ReadAll(out));
+    std::string self, session;
+    words >> self >> session;
+    EXPECT_EQ(self, std::to_string(pid));
+    EXPECT_EQ(session, self);
+    EXPECT_EQ(SpawnDetached({"/nonexistent/korvel-tool"}), -1);
+    EXPECT_EQ(OwnExecutablePath().substr(OwnExecutablePath().rfind('/') + 1), "platform_tests");
+}
+
+}  // namespace
