@@ -27,11 +27,13 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <readerwriterqueue/readerwriterqueue.h>
 
+#include "link/DspEncode.h"
 #include "link/WorkerThread.h"
 #include "platform/Post.h"
 
@@ -201,6 +203,188 @@ public:
 
     // DSP parameter commands
     // (declarations of the CMD_DSP command members go between these two lines)
+    // All CMD_DSP. Writes (OP_SET, answered by an OP_ACK) end with the immediate flag unless
+    // noted; reads (OP_GET, answered by OP_UPDATE, decoded into posted records) are
+    // immediate unless they take the flag. Time-outs are REPLY_TIMEOUT_MS unless noted.
+    // Ranged writes carry scene, source, first, last and one value per channel of
+    // first..last, taken from the start of the span; a span shorter than the range, or
+    // data longer than MAX_CMD_DATA_LEN, sends nothing and returns false. Values are
+    // clamped to the range their field can carry (see link/DspEncode.h for the encodings).
+    // Output-channel commands take `source` as the second byte that callers set to 0.
+    bool Get_Source_Config();  // 500 ms
+    bool Source_Switch_Ctrl(std::int32_t deviceSourceId, bool immediate);
+    bool Get_Source();
+    bool Main_Volume_Ctrl(float volume, bool immediate);  // signed byte
+    bool Get_Main_Volume();
+    bool Subwoofer_Volume_Ctrl(std::int32_t value, bool immediate);
+    bool Get_Subwoofer_Volume();
+    bool Mute_Ctrl(std::int32_t mute, bool immediate);
+    bool Get_Mute();
+    // filter: kFilterLowPass (1) or kFilterHighPass (2).
+    bool Filter_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t channel, std::int32_t filter,
+                     std::int32_t type, std::int32_t freq, std::int32_t slope, bool immediate);
+    bool Get_Filter(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    // band 0-based; gain clamped to -18..+12 dB; type 0 peaking, 1 all-pass.
+    bool EQ_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t channel, std::int32_t band, std::int32_t freq,
+                 float q, float gain, std::int32_t type, bool immediate);
+    bool Get_EQ(std::int32_t scene, std::int32_t source, std::int32_t channel, std::int32_t firstBand,
+                std::int32_t lastBand);
+    bool Delay_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                    std::span<const float> delayMs, bool immediate);
+    bool Get_Delay(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    // Attenuation in dB, 0 or more: callers pass the negated channel gain.
+    bool Trim_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                   std::span<const float> trimDb, bool immediate);
+    bool Get_Trim(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Mute_Ch_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                      std::span<const std::uint8_t> mute, bool immediate);
+    bool Get_Mute_Ch(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Phase_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                    std::span<const std::uint8_t> phase, bool immediate);
+    bool Get_Phase(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    // One input mask per output (bit i = input i), 1..4 bytes wide by the mixer input count.
+    bool Mix_Ch_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t firstOut, std::int32_t lastOut,
+                     std::span<const std::uint32_t> inputMasks, bool immediate);
+    bool Get_Mix_Ch(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Remap_Ch_Ctrl(std::int32_t scene, std::int32_t second, std::int32_t channel,
+                       std::span<const std::uint8_t> inputs, bool immediate);
+    bool Get_Remap_Ch(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool CH_Type_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                      std::span<const std::uint8_t> speakerTypes, bool immediate);
+    bool Get_CH_Type(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool CH_Link_Ctrl(std::int32_t scene, std::int32_t linkFlag, std::span<const LinkPair> pairs, bool immediate);
+    bool Get_CH_Link(std::int32_t scene);
+    bool CH_Lock_Ctrl(std::int32_t scene, std::int32_t lock, bool immediate);
+    bool Get_CH_Lock(std::int32_t scene);
+    // `channel` is logged only; the device takes scene, second and bypass.
+    bool DSP_Bypass_Ctrl(std::int32_t scene, std::int32_t second, std::int32_t channel, std::int32_t bypass,
+                         bool immediate);
+    bool Get_All_Bypass(std::int32_t scene, std::int32_t a, std::int32_t b, std::int32_t c);
+    bool PEQ_Reset_Ctrl(std::int32_t scene, std::int32_t source, std::span<const std::uint8_t> channels, bool immediate);
+    bool Get_PEQ_Reset(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool PEQ_Bypass_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                         std::span<const std::uint8_t> bypass, bool immediate);
+    bool Get_PEQ_Bypass(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    // on: 0 stop, 1 start, 2 apply, 3 cancel; channelMask bit c = output c.
+    bool IRC_Ctrl(std::int32_t on, std::int32_t channelMask, std::int32_t eqMode, bool immediate);
+    bool IRC_Get();
+    bool IRC_Get_Distance(std::int32_t first, std::int32_t last);
+    bool IRC_Get_Trim(std::int32_t first, std::int32_t last);
+    bool IRC_Get_EQ(std::int32_t channel, std::int32_t firstBand, std::int32_t lastBand);
+    bool IRC_Get_Spk_Size(std::int32_t first, std::int32_t last);
+    bool IRC_Get_Spk_Phase(std::int32_t first, std::int32_t last);
+    bool IRC_Get_Spk_Level(std::int32_t first, std::int32_t last);
+    bool IRC_Get_Spectrum(std::int32_t channel, std::int32_t firstPoint, std::int32_t lastPoint);
+    bool IRC_Get_Noise_Level(std::int32_t first, std::int32_t last);
+    bool IRC_Get_RTA();
+    bool IRC_Set_Test_Mic(std::int32_t on, bool immediate);
+    // moduleMask: 1 EQ, 2 delay, 4 phase.
+    bool IRC_Sel_Test_Module(std::int32_t moduleMask, bool immediate);
+    bool Input_Trim_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                         std::span<const std::uint8_t> trims, bool immediate);
+    bool Get_Input_Trim(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Mute_Input_Ch_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                            std::span<const std::uint8_t> mute, bool immediate);
+    bool Get_Mute_Input_Ch(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Input_Phase_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                          std::span<const std::uint8_t> phase, bool immediate);
+    bool Get_Phase_Input_Ch(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Input_EQ_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t channel, std::int32_t firstBand,
+                       std::int32_t lastBand, std::span<const InputEqBandValue> bands, bool immediate);
+    bool Get_Input_EQ(std::int32_t scene, std::int32_t source, std::int32_t channel, std::int32_t firstBand,
+                      std::int32_t lastBand);
+    bool Input_Mix_Trim_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t input, std::int32_t firstOut,
+                             std::int32_t lastOut, std::span<const std::uint8_t> trims, bool immediate);
+    bool Get_Input_Mix_CH_Trim(std::int32_t scene, std::int32_t source, std::int32_t input, std::int32_t firstOut,
+                               std::int32_t lastOut);
+    bool Input_Ch_Threshold_Ctrl(std::int32_t thresholdDbu, bool immediate);  // signed byte
+    bool Get_Input_Threshold(std::int32_t scene, std::int32_t source, bool immediate);
+    bool Get_Input_Noise(std::int32_t first, std::int32_t last, bool immediate);
+    bool Input_Mix_Trim_Ctrl2(std::int32_t scene, std::int32_t source, std::int32_t firstIn, std::int32_t lastIn,
+                              std::int32_t output, std::span<const std::uint8_t> trims, bool immediate);
+    bool CH_Trim_Link_Ctrl(std::int32_t scene, std::int32_t linkFlag, std::span<const LinkPair> pairs, bool immediate);
+    bool Get_CH_Trim_Link(std::int32_t scene);
+    bool CH_Delay_Link_Ctrl(std::int32_t scene, std::int32_t linkFlag, std::span<const LinkPair> pairs, bool immediate);
+    bool Get_CH_Delay_Link(std::int32_t scene);
+    bool Sel_Remote_CH_Ctrl(std::int32_t channel, bool immediate);  // 16-bit
+    bool Get_Sel_Remote_CH();
+    bool Remote_Ch_Volume_Ctrl(std::int32_t value, bool immediate);
+    bool Solo_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                   std::span<const std::uint8_t> solo, bool immediate);
+    bool Get_Ch_Solo(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Spk_Config_Ctrl(std::int32_t config, bool immediate);
+    bool Get_Speaker_Config();
+    bool Mix_Type_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t mixType, bool immediate);
+    bool Get_Mix_Type(std::int32_t scene, std::int32_t source);
+    bool HPF_Q_Fact_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                         std::span<const std::uint8_t> modes, bool immediate);
+    bool Get_HPF_Q_Fact_Mode(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool LPF_Q_Fact_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                         std::span<const std::uint8_t> modes, bool immediate);
+    bool Get_LPF_Q_Fact_Mode(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Factory_Preset_Ctrl(std::int32_t mode);  // always immediate, 1000 ms
+    bool Get_Factory_Preset();
+    bool Setup_Mode_Ctrl(std::int32_t mode);  // always immediate, 1000 ms
+    bool Get_Setup_Mode();
+    bool Auto_Effect_Ctrl(std::int32_t scene, std::int32_t on, bool immediate);
+    bool Get_AUTO_ON();
+    bool IRC_Active_Bypass_Ctrl(std::int32_t scene, std::int32_t value, bool immediate);
+    // The 52 bytes of the cross-source automatic-switching block, sent unchanged.
+    bool CS_Auto_Ctrl(std::span<const std::uint8_t, 52> block, bool immediate);
+    bool Compressor_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t channel, std::int32_t bypass,
+                         float thresholdDb, float ratio, float kneeDb, std::int32_t attackMs, std::int32_t releaseMs,
+                         bool immediate);
+    bool Get_Compressor(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Amp_Mute_Ctrl(std::int32_t mute, bool immediate);
+    bool Get_Amp_Mute();
+    bool Get_InDistort(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Get_OutDistort(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Set_MemData(std::uint32_t address, std::uint32_t data, bool immediate);  // little-endian words
+    bool Get_MemData(std::uint32_t address);
+    bool Spk_Dist_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                       std::span<const std::uint16_t> hundredths, bool immediate);
+    bool Get_Spk_Dist(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Mix_Source_Switch_Ctrl(std::int32_t source, bool immediate);
+    bool Get_Mix_Source();
+    bool Rem_Out_Ctrl(std::int32_t remote1, std::int32_t remote2, bool immediate);
+    bool Get_Rem_Out();
+    bool Cross_Source_Mix_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t channel, std::int32_t source2,
+                               std::int32_t channel2, std::int32_t gain2, bool immediate);
+    bool Get_Mix_Source2(std::int32_t scene, std::int32_t source, std::int32_t channel);
+    bool Compressor_Ch_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                            std::span<const std::uint8_t> on, bool immediate);
+    bool Get_Compressor_Ch_On(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Compressor_Ctrl2(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                          std::span<const Compressor2Entry> entries, bool immediate);
+    bool Get_Compressor2(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Spk_Ohm_Ctrl(std::int32_t value, bool immediate);
+    bool Get_Spk_Ohm();
+    // One bridge flag per output pair.
+    bool Output_Bridge_Ctrl(std::int32_t scene, std::int32_t source, std::span<const std::uint8_t> flags,
+                            bool immediate);
+    bool Get_Ouput_Bridge(std::int32_t scene, std::int32_t source, std::int32_t pairCount);
+    bool Cross_Source_Mix_Ctrl_CS47048(std::int32_t scene, std::int32_t source, std::int32_t source2,
+                                       std::int32_t channel2, std::int32_t channel, bool immediate);
+    bool Get_Mix_Source2_CS47048(std::int32_t scene, std::int32_t source, std::int32_t channel);
+    bool Noise_Gate_Ctrl(std::int32_t on, bool immediate);
+    bool Get_Noise_Gate();
+    bool Noise_Gate_Drc_Gain_Ctrl(std::int32_t index, bool immediate);   // index limited to 0..48
+    bool Get_Noise_Gate_Gain();
+    bool Noise_Gate_Threshold_Ctrl(std::int32_t index, bool immediate);  // index limited to 0..31
+    bool Get_Noise_Gate_Threshold();
+    bool Spk_Ohm13_21_Ctrl(std::int32_t value13, std::int32_t value21, bool immediate);
+    bool Get_Spk_Ohm13_21();
+    bool Mix_Type2_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t mixType, bool immediate);
+    bool Get_Mix_Type2(std::int32_t scene, std::int32_t source);
+
+private:
+    // Sends the data of one DSP command through SendCommand; an empty or over-long block
+    // sends nothing.
+    bool SendDsp(std::uint8_t subcmd, std::uint8_t optype, const DspData& data, bool immediate,
+                 std::uint32_t timeoutMs = REPLY_TIMEOUT_MS);
+    DspWireConfig WireConfig() const;
+
+public:
     // End of DSP parameter commands
 
     // ---- Members, in declaration order ---------------------------------------------
