@@ -46,3 +46,31 @@ ScreenLayout CurrentScreens() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+DisplayChangeWatcher::DisplayChangeWatcher(std::function<void()> onChange)
+    : mOnChange(std::move(onChange)), mContext(std::make_unique<QObject>()) {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    QObject::connect(app, &QGuiApplication::screenAdded, mContext.get(), [this](QScreen* s) {
+        Watch(s);
+        Changed();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, mContext.get(), [this](QScreen*) { Changed(); });
+    for (QScreen* s : QGuiApplication::screens()) Watch(s);
+}
+
+DisplayChangeWatcher::~DisplayChangeWatcher() = default;
+
+void DisplayChangeWatcher::Watch(QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, mContext.get(), [this](const QRect&) { Changed(); });
+}
+
+void DisplayChangeWatcher::Changed() {
+    if (mFired) return;
+    mFired = true;
+    if (mOnChange) mOnChange();
+}
+
+}  // namespace platform

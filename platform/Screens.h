@@ -1,7 +1,12 @@
 #pragma once
-// The screens attached now, in device pixels, as Qt reports them. Needs a Qt
-// application object.
+// The screens attached now, in device pixels, as Qt reports them, and notice of their
+// changes. Needs a Qt application object.
+#include <functional>
+#include <memory>
 #include <vector>
+
+class QObject;
+class QScreen;
 
 namespace platform {
 
@@ -19,5 +24,26 @@ struct ScreenLayout {
 
 // Without any screen, a single 1920 x 1080 one.
 ScreenLayout CurrentScreens();
+
+// Calls `onChange` on the user-interface thread when a screen is added or removed or a
+// screen's geometry changes. It fires once for a burst of such changes (a monitor being
+// plugged in reports several): after it has fired it stays quiet until Rearm. The
+// program's answer to a display change is to restart, so one call is all it needs.
+class DisplayChangeWatcher {
+public:
+    explicit DisplayChangeWatcher(std::function<void()> onChange);
+    ~DisplayChangeWatcher();
+    DisplayChangeWatcher(const DisplayChangeWatcher&) = delete;
+    DisplayChangeWatcher& operator=(const DisplayChangeWatcher&) = delete;
+    void Rearm() { mFired = false; }
+
+private:
+    void Changed();
+    void Watch(QScreen* screen);
+
+    std::function<void()> mOnChange;
+    bool mFired = false;
+    std::unique_ptr<QObject> mContext;  // owns the connections
+};
 
 }  // namespace platform

@@ -145,6 +145,20 @@ TEST(Screens, PrimaryScreenInDevicePixels) {
     EXPECT_EQ(layout.virtualScreen, layout.primary);
 }
 
+TEST(Screens, DisplayChangeFiresOncePerBurstUntilRearmed) {
+    App();
+    int calls = 0;
+    DisplayChangeWatcher watcher([&] { ++calls; });
+    QScreen* s = QGuiApplication::primaryScreen();
+    ASSERT_NE(s, nullptr);
+    emit s->geometryChanged(QRect(0, 0, 1920, 1080));
+    emit qApp->screenRemoved(s);
+    EXPECT_EQ(calls, 1);
+    watcher.Rearm();
+    emit qApp->screenAdded(s);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(Fonts, FamilyLookupIgnoresCase) {
     App();
     EXPECT_TRUE(IsFontFamilyInstalled("DejaVu Sans"));
