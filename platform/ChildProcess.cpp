@@ -61,6 +61,8 @@ ChildResult RunChildProcess(const std::vector<std::string>& argv, std::uint32_t 
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, writeFd, 1);
     posix_spawn_file_actions_adddup2(&actions, writeFd, 2);
+    // Nothing else of this process (device handles, sockets) reaches the program.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setpgroup(&attr, 0);
@@ -134,9 +136,13 @@ int SpawnDetached(const std::vector<std::string>& argv) {
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     ResetSignals(attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     auto args = ArgvOf(argv);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     return rc == 0 ? pid : -1;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -34,6 +35,14 @@ TEST(ChildProcess, CapturesOutputAndExitStatus) {
         EXPECT_EQ(r.output, c.output) << c.argv.back();
         EXPECT_EQ(r.exitStatus, c.status) << c.argv.back();
     }
+}
+
+TEST(ChildProcess, ProgramInheritsOnlyItsStandardStreams) {
+    const int leaked = ::open("/dev/null", O_RDONLY);  // deliberately inheritable
+    ASSERT_GE(leaked, 3);
+    const ChildResult r = RunChildProcess({"sh", "-c", "ls /proc/self/fd | wc -l | tr -d ' '"}, kGenerousMs);
+    ::close(leaked);
+    EXPECT_EQ(r.output, "4\n");  // 0, 1, 2 and the one ls reads the folder with
 }
 
 TEST(ChildProcess, ProgramThatCannotStartGivesEmptyOutput) {
