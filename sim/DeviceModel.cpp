@@ -426,6 +426,7 @@ bool AnswerMcu(DeviceState& d, const Frame& req, Outcome& out) {
                 status = 0xF0;
             else if (d.cfg.loginLocked && value != d.cfg.loginValue)
                 status = 0xF2;
+            d.loggedIn = status != 0xF2;
             return update({status, d.cfg.modelId, d.cfg.mainVersion, d.cfg.subVersion});
         }
         case 0x1F:
@@ -724,9 +725,16 @@ std::vector<std::uint8_t> GetSetting(const DeviceState& d, const SettingKey& k) 
     return v;
 }
 
+// A device locked to a login keeps its settings to itself until the login has been given:
+// before that it answers only the handshake, the version requests and the ping.
+bool AllowedBeforeLogin(const Frame& req) {
+    return req.cmd == kCmdMcu && (req.sub == 0x08 || req.sub == 0x1F || req.sub == 0x0B || req.sub == 0x0C || req.sub == 0x93);
+}
+
 Outcome Answer(DeviceState& d, const Frame& req) {
     Outcome out;
     if (req.op != kOpSet && req.op != kOpGet) return out;
+    if (d.cfg.loginLocked && !d.loggedIn && d.mode == Mode::Application && !AllowedBeforeLogin(req)) return out;
     switch (req.cmd) {
         case kCmdDsp:
             if (d.mode == Mode::Loader) break;

@@ -44,6 +44,7 @@ struct DeviceState {
     std::map<SettingKey, std::vector<std::uint8_t>> settings;
     std::map<std::uint32_t, std::uint32_t> mem;
 
+    bool loggedIn = false;            // a locked device's good handshake in this bus session
     bool blUpgradeMode = false;       // after MCU 0xA0 until the boot-loader transfer ends
     UpgradeRecord upg;
     std::vector<bool> covered;        // per 32-byte chunk (controller) or per byte (DSP)

@@ -128,7 +128,9 @@ struct DeviceConfig {
     bool loaderMode = false;          // handshake answers 0xF0 and no settings are kept
     std::uint8_t handshakeStatus = 0x00;  // status of a normal handshake (not 0xF0 or 0xF2)
 
-    // Login: open accepts every login value, 0 included; locked accepts only loginValue.
+    // Login: open accepts every login value, 0 included; locked accepts only loginValue and,
+    // until that handshake in the current connection (bus session), answers nothing but the
+    // handshake, the version requests and the ping.
     bool loginLocked = false;
     std::uint32_t loginValue = 0;
 

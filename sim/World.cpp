@@ -133,6 +133,7 @@ void World::PlugLocked(DeviceState& d) {
     if (d.onBus) return;
     d.onBus = true;
     ++d.session;
+    d.loggedIn = false;
     mNotices.push_back({d.path, d.cfg.vendorId, d.cfg.productId, true});
     mCv.notify_all();
 }
@@ -142,6 +143,10 @@ void World::TraceLocked(TraceEntry e) {
         mTraceFile << FormatTrace({e});
         mTraceFile.flush();
     }
+    // A long session under the real program must not grow without bound; tests never
+    // come near this (a 1 MiB firmware transfer is about 45000 entries).
+    constexpr std::size_t kMaxTrace = 400000;
+    if (mTrace.size() >= kMaxTrace) mTrace.erase(mTrace.begin(), mTrace.begin() + kMaxTrace / 2);
     mTrace.push_back(std::move(e));
 }
 

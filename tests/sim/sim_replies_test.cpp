@@ -24,8 +24,11 @@ TEST_F(Replies, FixedByteVectors) {
          {{"AA 55 08 03 08 BB 00 00 00 00 00 32", "AA 55 07 03 08 DD 00 5F 01 1D 94"}}},
         {"connect notice is not answered", nullptr, {{"AA 55 04 03 1F BB 01 1E", ""}}},
         {"locked login: refused, then accepted", [](sim::Device& d) { d.SetLoginLocked(sim::Device::LoginValue("admin", "1234")); },
-         {{"AA 55 08 03 08 BB 00 00 00 00 00 32", "AA 55 07 03 08 DD F2 5F 01 1D A2"},
-          {"AA 55 08 03 08 BB A0 8F AA 2C 00 2D", "AA 55 07 03 08 DD 00 5F 01 1D 94"}}},
+         {{"AA 55 03 01 02 66 94", ""},  // nothing but the handshake before the login
+          {"AA 55 08 03 08 BB 00 00 00 00 00 32", "AA 55 07 03 08 DD F2 5F 01 1D A2"},
+          {"AA 55 03 01 02 66 94", ""},
+          {"AA 55 08 03 08 BB A0 8F AA 2C 00 2D", "AA 55 07 03 08 DD 00 5F 01 1D 94"},
+          {"AA 55 03 01 02 66 94", "AA 55 04 01 02 DD 00 1C"}}},
         {"loader mode answers the handshake abnormal", [](sim::Device& d) { d.SetLoaderMode(true); },
          {{"AA 55 08 03 08 BB 00 00 00 00 00 32", "AA 55 07 03 08 DD F0 5F 01 1D A4"}}},
         {"older firmware is reported as set", [](sim::Device& d) { d.SetVersion(1, 28); },
