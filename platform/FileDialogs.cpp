@@ -36,7 +36,6 @@ QStringList QtNameFilters(const std::vector<FileFilter>& filters) {
 }
 
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogOptions& options, bool save) {
-    dialog.setWindowTitle(Q(options.title));
     dialog.setDirectory(options.initialFolder.empty() ? QDir::currentPath() : Q(options.initialFolder));
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     const QStringList filters = QtNameFilters(options.filters);
@@ -53,6 +52,8 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogOptions& options, 
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
+    // Without a title of its own the dialog keeps Qt's, which follows the mode.
+    if (!options.title.empty()) dialog.setWindowTitle(Q(options.title));
 }
 
 std::optional<std::string> ShowOpenFileDialog(const FileDialogOptions& options) { return Run(options, false); }

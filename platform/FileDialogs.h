@@ -20,7 +20,7 @@ struct FileFilter {
 };
 
 struct FileDialogOptions {
-    std::string title;
+    std::string title;             // empty: the usual "Open" or "Save As"
     std::vector<FileFilter> filters;
     std::string initialFolder;     // empty: the current directory
     std::string defaultExtension;  // Save: added to a name typed without one ("wpf")

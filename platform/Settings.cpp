@@ -7,7 +7,6 @@
 #include <fstream>
 #include <mutex>
 #include <pwd.h>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -213,11 +213,13 @@ TEST(FileDialogs, OpenAndSaveAreSetUpAsAsked) {
     EXPECT_EQ(save.directory().absolutePath(), QDir::currentPath());
 
     QFileDialog open;
+    options.title.clear();
     options.initialFolder = "/tmp";
     ConfigureFileDialog(open, options, false);
     EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(open.directory().absolutePath(), "/tmp");
+    EXPECT_FALSE(open.windowTitle().isEmpty());
 }
 
 TEST(FileDialogs, SaveAddsTheDefaultExtensionToANewName) {
