@@ -86,9 +86,11 @@ bool DeviceLink::AwaitReply(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t 
     mAwaitMatched = false;
     mAwaiting = true;
     const std::uint64_t start = platform::NowMs();
+    const std::uint32_t generation = mGeneration.load();
     // Every report read on the way is decoded and posted, whoever it answers; a reply
     // that comes later than its command's time-out is decoded by a later read.
     while (!mAwaitMatched) {
+        if (mGeneration.load() != generation) break;  // the device was closed meanwhile
         const std::uint64_t elapsed = platform::NowMs() - start;
         if (elapsed >= timeoutMs) break;
         // Anything but data means the rest of the time-out has been spent or the device failed.

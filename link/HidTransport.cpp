@@ -264,8 +264,10 @@ DeviceLink::ReadOutcome DeviceLink::ReadReport(std::uint8_t* buffer, std::uint32
 
     int count = 0;
     std::uint64_t waited = 0;  // sum of the slices asked for; bounds the loop on any clock
+    const std::uint32_t generation = mGeneration.load();
     for (;;) {
-        hid_device* h = AcquireHandle();
+        // A close (and perhaps a new open) since the start ends this read as failed.
+        hid_device* h = mGeneration.load() == generation ? AcquireHandle() : nullptr;
         if (!h) {
             DebugLog(L"mHidHandle is NULL\n");
             mLastReadCount = 0;
