@@ -406,9 +406,10 @@ bool PaintManager::HandleInput(std::uint32_t msg, std::uintptr_t wParam, std::in
     }
     case WM_LBUTTONUP: {
         mLastMouse = pt;
-        Control* c = mCapture ? mCapture : FindControl(pt);
+        Control* captured = mCapture;
+        Control* c = captured ? captured : FindControl(pt);
         ReleaseCapture();
-        if (c) Deliver(c, EventType::ButtonUp, pt, mods);
+        if (c && (c == captured || c->IsEnabled())) Deliver(c, EventType::ButtonUp, pt, mods);
         return true;
     }
     case WM_RBUTTONUP: {

@@ -1,6 +1,7 @@
 #include "kit/Resources.h"
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "kit/Types.h"
+#include "kit/ZipCrypto.h"
 
 namespace kit {
 
@@ -114,30 +116,69 @@ unzFile OpenZip(SkinState& s) {
     return s.uf;
 }
 
+std::optional<std::vector<std::uint8_t>> Inflate(const std::uint8_t* data, std::size_t size, std::size_t expected) {
+    std::vector<std::uint8_t> out(expected);
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int r = inflate(&z, Z_FINISH);
+    const bool ok = r == Z_STREAM_END && z.total_out == expected;
+    inflateEnd(&z);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
 std::optional<std::vector<std::uint8_t>> ReadZipEntry(SkinState& s, const std::string& name) {
     unzFile uf = OpenZip(s);
     if (!uf) return std::nullopt;
     if (unzLocateFile(uf, name.c_str(), 2 /* case-insensitive */) != UNZ_OK) return std::nullopt;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
-    if (info.uncompressed_size > kMaxFileSize) return std::nullopt;
+    if (info.uncompressed_size > kMaxFileSize || info.compressed_size > kMaxFileSize) return std::nullopt;
     const bool encrypted = (info.flag & 1) != 0;
-    if (unzOpenCurrentFilePassword(uf, encrypted && !s.password.empty() ? s.password.c_str() : nullptr) != UNZ_OK)
-        return std::nullopt;
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(info.uncompressed_size));
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return std::nullopt;
+    // Raw: the stored bytes as they are (still encrypted, still compressed).
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK) return std::nullopt;
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(info.compressed_size));
     std::size_t got = 0;
     bool ok = true;
-    while (got < out.size()) {
-        const int n = unzReadCurrentFile(uf, out.data() + got, static_cast<unsigned>(std::min<std::size_t>(out.size() - got, 1u << 20)));
+    while (got < raw.size()) {
+        const int n = unzReadCurrentFile(uf, raw.data() + got,
+                                         static_cast<unsigned>(std::min<std::size_t>(raw.size() - got, 1u << 20)));
         if (n <= 0) {
             ok = false;
             break;
         }
         got += static_cast<std::size_t>(n);
     }
-    // Closing checks the CRC: a wrong password that slipped past the header check ends here.
-    if (unzCloseCurrentFile(uf) != UNZ_OK) ok = false;
+    unzCloseCurrentFile(uf);
     if (!ok) return std::nullopt;
+    std::size_t offset = 0;
+    if (encrypted) {
+        if (raw.size() < zipcrypto::kHeaderSize) return std::nullopt;
+        zipcrypto::Keys keys(s.password);
+        for (auto& b : raw) b = keys.Decrypt(b);
+        // The header's last byte checks the password: the CRC's top byte, or the time's
+        // when sizes follow the data.
+        const std::uint8_t check = (info.flag & 8) ? static_cast<std::uint8_t>((info.dosDate >> 8) & 0xFF)
+                                                   : static_cast<std::uint8_t>(info.crc >> 24);
+        if (raw[zipcrypto::kHeaderSize - 1] != check) return std::nullopt;
+        offset = zipcrypto::kHeaderSize;
+    }
+    std::optional<std::vector<std::uint8_t>> out;
+    const std::size_t expected = static_cast<std::size_t>(info.uncompressed_size);
+    if (info.compression_method == 0) {
+        if (raw.size() - offset != expected) return std::nullopt;
+        out.emplace(raw.begin() + static_cast<std::ptrdiff_t>(offset), raw.end());
+    } else {
+        out = Inflate(raw.data() + offset, raw.size() - offset, expected);
+    }
+    // The CRC catches a wrong password that passed the one-byte check.
+    if (!out || crc32(0L, out->data(), static_cast<uInt>(out->size())) != info.crc) return std::nullopt;
     return out;
 }
 

@@ -271,8 +271,8 @@ void WindowBase::CenterWindow() {
                                ? owner->mWidget->frameGeometry()
                                : work;
     const QSize sz = mWidget->frameGeometry().size();
-    int left = centreOn.center().x() - sz.width() / 2;
-    int top = centreOn.center().y() - sz.height() / 2;
+    int left = centreOn.left() + (centreOn.width() - sz.width()) / 2;
+    int top = centreOn.top() + (centreOn.height() - sz.height()) / 2;
     // Kept inside the work area (its top-left wins for a window larger than it).
     left = std::max(work.left(), std::min(left, work.right() + 1 - sz.width()));
     top = std::max(work.top(), std::min(top, work.bottom() + 1 - sz.height()));

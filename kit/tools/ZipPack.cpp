@@ -5,7 +5,11 @@
 #include <zlib.h>
 #include <minizip/zip.h>
 
+#include "kit/ZipCrypto.h"
+
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
 
+    std::random_device rng;
     const fs::path tmp = out.string() + ".tmp";
     zipFile zf = zipOpen64(tmp.c_str(), APPEND_STATUS_CREATE);
     if (!zf) {
@@ -66,16 +71,44 @@ int main(int argc, char** argv) {
             break;
         }
         const std::string name = fs::relative(f, root).generic_string();
+        const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        // Raw deflate by hand, then the traditional encryption over header and data, then
+        // stored raw: Debian's minizip cannot encrypt itself.
+        std::vector<std::uint8_t> packed(compressBound(static_cast<uLong>(data.size())) + 64);
+        z_stream z{};
+        if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            ok = false;
+            break;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(data.data());
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = packed.data();
+        z.avail_out = static_cast<uInt>(packed.size());
+        const int dr = deflate(&z, Z_FINISH);
+        packed.resize(z.total_out);
+        deflateEnd(&z);
+        if (dr != Z_STREAM_END) {
+            ok = false;
+            break;
+        }
+        std::vector<std::uint8_t> body;
+        if (!password.empty()) {
+            kit::zipcrypto::Keys keys(password);
+            std::uint8_t header[kit::zipcrypto::kHeaderSize];
+            for (std::size_t i = 0; i + 1 < sizeof header; ++i) header[i] = static_cast<std::uint8_t>(rng());
+            header[sizeof header - 1] = static_cast<std::uint8_t>(crc >> 24);
+            for (std::uint8_t b : header) body.push_back(keys.Encrypt(b));
+            for (std::uint8_t b : packed) body.push_back(keys.Encrypt(b));
+        } else {
+            body = std::move(packed);
+        }
         zip_fileinfo info{};
         info.tmz_date = {0, 0, 0, 1, 0, 2020};
-        const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()),
-                                static_cast<uInt>(data.size()));
-        if (zipOpenNewFileInZip3_64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                    Z_DEFLATED, Z_BEST_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                    Z_DEFAULT_STRATEGY, password.empty() ? nullptr : password.c_str(),
-                                    crc, data.size() >= 0xFFFFFFFFu) != ZIP_OK ||
-            zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())) != ZIP_OK ||
-            zipCloseFileInZip(zf) != ZIP_OK) {
+        if (zipOpenNewFileInZip4_64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_BEST_COMPRESSION, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                    0, password.empty() ? 0 : 1, 0) != ZIP_OK ||
+            zipWriteInFileInZip(zf, body.data(), static_cast<unsigned>(body.size())) != ZIP_OK ||
+            zipCloseFileInZipRaw64(zf, data.size(), crc) != ZIP_OK) {
             std::fprintf(stderr, "korvel_zippack: cannot add %s\n", name.c_str());
             ok = false;
             break;

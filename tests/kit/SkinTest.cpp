@@ -1,0 +1,151 @@
+// The embedded, password-protected skin archive, images, the language table, and what a
+// window built from the archive looks like.
+#include <QColor>
+#include <QImage>
+
+#include "KitTestUtil.h"
+#include "kit/Image.h"
+
+namespace kittest {
+namespace {
+
+using kit::TestDriver;
+
+class SkinTest : public KitTest {};
+
+TEST_F(SkinTest, EmbeddedArchiveOpensWithItsPasswordOnly) {
+    const auto zip = TestSkinZip();
+    ASSERT_FALSE(zip.empty());
+    EXPECT_TRUE(kit::FindResource("zipres", "idr_kittest").size() == zip.size());  // names without case
+    EXPECT_TRUE(kit::FindResource("ZIPRES", "IDR_None").empty());
+    // Right password: layout list, backslashes and case in names.
+    auto bytes = kit::Skin::ReadFile(".\\XML\\Main.xml");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(kit::Skin::ResolveLayout("XML_MSG"), "xml/msg.xml");
+    TestWindow good;
+    good.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
+    EXPECT_NE(good.FindControl("confirm_btn"), nullptr);
+    // Wrong password: nothing can be read, and a window comes up empty.
+    kit::Skin::Reset();
+    ASSERT_TRUE(kit::Skin::SetZip(zip, "not-the-password"));
+    EXPECT_FALSE(kit::Skin::ReadFile("xml/main.xml").has_value());
+    EXPECT_FALSE(kit::Skin::LoadResourceList("xml\\res.xml"));
+    TestWindow bad;
+    EXPECT_NE(bad.Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
+    EXPECT_EQ(bad.FindControl("confirm_btn"), nullptr);
+    // The kit keeps its own copy of the bytes.
+    kit::Skin::Reset();
+    {
+        std::vector<std::uint8_t> copy = zip;
+        ASSERT_TRUE(kit::Skin::SetZip(copy, TestSkinPassword()));
+        std::fill(copy.begin(), copy.end(), 0);
+    }
+    EXPECT_TRUE(kit::Skin::ReadFile("lan/lan_en.xml").has_value());
+    // Not a zip at all.
+    const std::uint8_t junk[] = {1, 2, 3, 4};
+    EXPECT_FALSE(kit::Skin::SetZip(junk, "x"));
+}
+
+TEST_F(SkinTest, ImagesDecodeFromTheArchive) {
+    const kit::ImageData* dot = kit::LoadSkinImage("img\\dot.png");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->width, 16);
+    EXPECT_EQ(dot->height, 8);
+    EXPECT_EQ(QColor(dot->image.pixel(12, 4)), QColor(0, 0, 255));
+    EXPECT_EQ(kit::LoadSkinImage("img/none.png"), nullptr);
+    EXPECT_EQ(kit::LoadSkinImage("xml/main.xml"), nullptr);  // not an image
+}
+
+TEST_F(SkinTest, ImageDescriptionsParse) {
+    kit::ImageDescription d;
+    ASSERT_TRUE(kit::ParseImageDescription(" a.png ", d));
+    EXPECT_EQ(d.file, "a.png");
+    ASSERT_TRUE(kit::ParseImageDescription("res='b.png' restype='PNG' source='0,0,8,8' dest=\"1,2,3,4\" corner='2,2,2,2' fade='128'", d));
+    EXPECT_EQ(d.file, "b.png");
+    EXPECT_EQ(d.source, (kit::Rect{0, 0, 8, 8}));
+    EXPECT_EQ(d.dest, (kit::Rect{1, 2, 3, 4}));
+    EXPECT_EQ(d.corner, (kit::Rect{2, 2, 2, 2}));
+    EXPECT_EQ(d.fade, 128);
+    EXPECT_FALSE(kit::ParseImageDescription("source='0,0,1,1'", d));
+    EXPECT_FALSE(kit::ParseImageDescription("", d));
+}
+
+TEST_F(SkinTest, LanguageSwitchReresolvesKeyTexts) {
+    ASSERT_TRUE(kit::Language::Load("lan/lan_cn.xml", "cn_zh"));
+    EXPECT_EQ(kit::Language::CurrentName(), "cn_zh");  // the last loaded
+    TestWindow w;
+    w.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
+    kit::Control* title = w.FindControl("title");
+    EXPECT_EQ(title->GetText(), "${title}");
+    EXPECT_EQ(title->GetResolvedText(), "测试");
+    TestDriver d(w);
+    d.Open();
+    EXPECT_TRUE(kit::Language::Select("en"));
+    EXPECT_TRUE(w.GetPaintManager().IsLayoutPending());  // relayout on change
+    EXPECT_EQ(title->GetResolvedText(), "Kit test");
+    EXPECT_FALSE(kit::Language::Select("de"));  // not loaded: the current one stays
+    EXPECT_EQ(kit::Language::CurrentName(), "en");
+    EXPECT_EQ(kit::Language::Resolve("[${confirm}|${nokey}|${cancel}] ${"), "[OK|${nokey}|Cancel] ${");
+    EXPECT_EQ(kit::Language::GetText("tips"), "Tips");
+    EXPECT_EQ(kit::Language::GetText("nokey"), "${nokey}");
+    // Four languages at most.
+    EXPECT_TRUE(kit::Language::LoadFromText("<Language/>", "ru"));
+    EXPECT_TRUE(kit::Language::LoadFromText("<Language/>", "de"));
+    EXPECT_FALSE(kit::Language::LoadFromText("<Language/>", "fr"));
+    EXPECT_FALSE(kit::Language::LoadFromText("<Language", "en"));  // malformed keeps the table
+    EXPECT_TRUE(kit::Language::Select("en"));
+    EXPECT_EQ(kit::Language::GetText("tips"), "Tips");
+}
+
+TEST_F(SkinTest, FormatCheckedFormatsOnlyMatchingConversions) {
+    using A = std::vector<kit::FormatArg>;
+    struct Case {
+        const char* format;
+        A args;
+        const char* expected;
+    };
+    const std::string fw = kit::Language::GetText("fw_tips");
+    const Case cases[] = {
+        {fw.c_str(), A{1LL, 20LL, std::string("now")}, "Firmware v1.20 found, update now?"},
+        {fw.c_str(), A{1LL, 20LL}, fw.c_str()},                       // too few
+        {fw.c_str(), A{1LL, std::string("x"), std::string("y")}, fw.c_str()},  // wrong kind
+        {"%d%%", A{50LL}, "50%"},
+        {"%5.1f|%-3d|%03x|%.2s", A{2.25, 7LL, 10LL, std::string("abc")}, "  2.2|7  |00a|ab"},
+        {"no conversions", A{}, "no conversions"},
+        {"no conversions", A{1LL}, "no conversions"},                // too many
+        {"%n", A{1LL}, "%n"},
+        {"%*d", A{1LL, 2LL}, "%*d"},
+        {"%ld and %lu", A{-3LL, 4LL}, "-3 and 4"},
+        {"%", A{1LL}, "%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(kit::FormatChecked(c.format, c.args), c.expected);
+    }
+}
+
+TEST_F(SkinTest, WindowFromTheArchiveLooksRightAtTwoDpis) {
+    for (int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        TestWindow w;
+        w.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
+        TestDriver d(w);
+        d.Open(dpi);
+        const QImage img = d.Grab();
+        img.save(QString("/tmp/kit_test_skin_%1.png").arg(dpi));
+        const int s = w.GetPaintManager().GetScale();
+        auto at = [&](int x, int y) { return QColor(img.pixel(x * s / 100, y * s / 100)); };
+        ASSERT_EQ(img.width(), 300 * s / 100);
+        EXPECT_EQ(at(150, 5), QColor(0x30, 0x50, 0xA0));   // caption
+        EXPECT_EQ(at(15, 45), QColor(0xE0, 0x40, 0x40));   // "left"
+        EXPECT_EQ(at(150, 90), QColor(0x40, 0xA0, 0x40));  // "middle"
+        EXPECT_EQ(at(100, 40), QColor(0, 0, 0));           // its 1-pixel border, scaled
+        EXPECT_EQ(at(231, 41), QColor(40, 40, 40));        // nine-patch frame of "right"
+        EXPECT_EQ(at(260, 90), QColor(250, 250, 180));     // ... and its centre
+        EXPECT_EQ(at(285, 15), QColor(255, 200, 0));       // the dot, source and dest
+        EXPECT_EQ(at(272, 15), QColor(0x30, 0x50, 0xA0));  // outside its dest
+    }
+}
+
+}  // namespace
+}  // namespace kittest

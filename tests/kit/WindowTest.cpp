@@ -1,0 +1,225 @@
+// Window lifecycle, modal loops, close codes, the owner's disabled state, system close.
+#include <thread>
+
+#include "KitTestUtil.h"
+#include "platform/Clock.h"
+
+namespace kittest {
+namespace {
+
+using kit::TestDriver;
+
+class WindowTest : public KitTest {};
+
+TEST_F(WindowTest, CreateBuildsTheLayoutThenRunsInitWindowInside) {
+    TestWindow w;
+    const auto h = w.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
+    EXPECT_EQ(h, w.GetHandle());
+    EXPECT_EQ(w.initCalls, 1);
+    EXPECT_TRUE(w.initSawControls);
+    EXPECT_EQ(w.GetPaintManager().GetInitSize(), (kit::Size{300, 200}));
+    EXPECT_EQ(w.FindControl("nosuch"), nullptr);
+    EXPECT_EQ(kit::WindowFromHandle(w.GetHandle()), &w);
+}
+
+TEST_F(WindowTest, ObjectOutlivesItsNativeWindowAndCallsOnItDoNothing) {
+    TestWindow w;
+    const auto h = w.Create(nullptr, "x", kit::kStylePopup);
+    w.DestroyWindow();
+    EXPECT_EQ(w.finalCalls, 1);
+    EXPECT_FALSE(w.IsWindow());
+    EXPECT_EQ(w.GetHandle(), 0u);
+    EXPECT_EQ(kit::WindowFromHandle(h), nullptr);
+    EXPECT_EQ(w.ShowModal(), 0);
+    EXPECT_FALSE(w.SetTimer(1, 10));
+    EXPECT_FALSE(w.PostMessage(kit::WM_USER));
+    w.Close(1);
+    w.CenterWindow();
+    w.ShowWindow(true);
+    w.DestroyWindow();
+    EXPECT_EQ(w.finalCalls, 1);
+    TestDriver::PumpAll();
+}
+
+TEST_F(WindowTest, ShowModalReturnsTheCloseCode) {
+    struct Case {
+        const char* how;
+        std::intptr_t expected;
+    };
+    for (const Case& c : {Case{"close1", 1}, Case{"close2", 2}, Case{"close0", 0}, Case{"system", 0},
+                          Case{"destroy", 0}, Case{"button", 0}}) {
+        SCOPED_TRACE(c.how);
+        TestWindow owner;
+        owner.Create(nullptr, "owner", kit::kStyleOverlapped | kit::kStyleVisible);
+        TestWindow dlg;
+        const auto h = dlg.Create(&owner, "msgwnd", kit::kStylePopup | kit::kStyleToolWindow);
+        dlg.CenterWindow();
+        const std::string how = c.how;
+        kit::PostCall(h, [&dlg, how] {
+            TestDriver d(dlg);
+            if (how == "close1") dlg.Close(1);
+            else if (how == "close2") dlg.Close(2);
+            else if (how == "close0") dlg.Close(0);
+            else if (how == "system") d.SystemClose();
+            else if (how == "destroy") dlg.DestroyWindow();
+            else if (how == "button") d.Click("closebtn");  // the kit's own handling
+        });
+        EXPECT_EQ(dlg.ShowModal(), c.expected);
+        EXPECT_FALSE(dlg.IsWindow());
+        EXPECT_TRUE(owner.IsWindowEnabled());
+    }
+}
+
+TEST_F(WindowTest, NestedModalKeepsDispatchingWorkerPostsAndTimersOfOtherWindows) {
+    platform::ScopedFakeClock clock;
+    std::vector<std::string> seen;
+    TestWindow owner, dlg("XML_MSG");
+    owner.Create(nullptr, "mainwnd", kit::kStyleOverlapped | kit::kStyleVisible);
+    const auto hdlg = dlg.Create(&owner, "msgwnd", kit::kStylePopup);
+    owner.onMessage = [&](std::uint32_t msg, std::uintptr_t w, std::intptr_t, platform::Payload* p, bool& handled) {
+        if (msg == kit::WM_USER + 210) {
+            handled = true;
+            seen.push_back("post:" + std::to_string(*platform::PayloadAs<int>(p)));
+            seen.push_back(owner.IsWindowEnabled() ? "owner-enabled" : "owner-disabled");
+            clock.clock.Advance(1000);  // the owner's timer becomes due inside the nested loop
+        } else if (msg == kit::WM_TIMER && w == 0x1012) {
+            seen.push_back("timer");
+            dlg.Close(1);
+        }
+        return std::intptr_t{0};
+    };
+    owner.SetTimer(0x1012, 1000);
+    std::thread worker;
+    kit::PostCall(hdlg, [&] {
+        worker = std::thread([h = owner.GetHandle()] {
+            platform::PostMessageTo(h, kit::WM_USER + 210, 0, platform::MakePayload(42));
+        });
+    });
+    EXPECT_EQ(dlg.ShowModal(), 1);
+    worker.join();
+    EXPECT_EQ(seen, (std::vector<std::string>{"post:42", "owner-disabled", "timer"}));
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+TEST_F(WindowTest, OwnerStaysDisabledUntilItsLastModalChildEnds) {
+    TestWindow owner, busy("XML_MSG"), box("XML_MSG");
+    owner.Create(nullptr, "mainwnd", kit::kStyleOverlapped | kit::kStyleVisible);
+    const auto hb = busy.Create(&owner, "loadingwnd", kit::kStylePopup);
+    std::vector<std::string> seen;
+    kit::PostCall(hb, [&] {
+        // A message box for the same owner while the busy window runs.
+        const auto hm = box.Create(&owner, "msgwnd", kit::kStylePopup);
+        seen.push_back(owner.IsWindowEnabled() ? "enabled" : "disabled");
+        kit::PostCall(hm, [&] { box.Close(1); });
+        seen.push_back("box=" + std::to_string(box.ShowModal()));
+        seen.push_back(owner.IsWindowEnabled() ? "enabled" : "disabled");
+        busy.Close(2);
+    });
+    EXPECT_EQ(busy.ShowModal(), 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"disabled", "box=1", "disabled"}));
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+TEST_F(WindowTest, QuitInsideANestedModalEndsEveryLoopAndLeavesTheWindow) {
+    TestWindow owner, dlg("XML_MSG");
+    const auto ho = owner.Create(nullptr, "mainwnd", kit::kStyleOverlapped | kit::kStyleVisible);
+    std::intptr_t modal = -1;
+    kit::PostCall(ho, [&] {
+        const auto hd = dlg.Create(&owner, "msgwnd", kit::kStylePopup);
+        kit::PostCall(hd, [] { kit::PostQuitMessage(4); });
+        modal = dlg.ShowModal();
+    });
+    EXPECT_EQ(kit::RunMessageLoop(), 4);
+    EXPECT_EQ(modal, 0);
+    EXPECT_TRUE(dlg.IsWindow());
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+// A dialog whose system close ends the program instead of closing it.
+class QuitOnSystemClose : public TestWindow {
+public:
+    QuitOnSystemClose() : TestWindow("XML_MSG") {}
+    std::intptr_t OnSysCommand(std::uintptr_t cmd, bool& handled) override {
+        if ((cmd & 0xFFF0) == kit::SC_CLOSE) {
+            kit::PostQuitMessage(0);
+            handled = true;
+            return 0;
+        }
+        return TestWindow::OnSysCommand(cmd, handled);
+    }
+};
+
+TEST_F(WindowTest, SystemCloseGoesThroughTheHookAndAltF4IsTheSame) {
+    TestWindow owner;
+    owner.Create(nullptr, "mainwnd", kit::kStyleOverlapped | kit::kStyleVisible);
+    QuitOnSystemClose dlg;
+    const auto h = dlg.Create(&owner, "prefwnd", kit::kStylePopup);
+    kit::PostCall(h, [&] { TestDriver(dlg).Key(kit::VK_F4, kit::kModAlt); });
+    EXPECT_EQ(dlg.ShowModal(), 0);
+    EXPECT_TRUE(dlg.IsWindow());
+    EXPECT_TRUE(kit::IsQuitRequested());
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+TEST_F(WindowTest, DestroyingTheOwnerClosesItsDialogsFirst) {
+    std::vector<std::string> order;
+    TestWindow owner, dlg("XML_MSG");
+    owner.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
+    dlg.Create(&owner, "msgwnd", kit::kStylePopup);
+    auto onDestroy = [&order](const char* who) {
+        return [&order, who](std::uint32_t msg, std::uintptr_t, std::intptr_t, platform::Payload*, bool&) {
+            if (msg == kit::WM_DESTROY) order.push_back(who);
+            return std::intptr_t{0};
+        };
+    };
+    owner.onMessage = onDestroy("owner");
+    dlg.onMessage = onDestroy("dialog");
+    owner.Close(0);
+    TestDriver::PumpAll();
+    EXPECT_EQ(order, (std::vector<std::string>{"dialog", "owner"}));
+}
+
+TEST_F(WindowTest, RegistryFindsLiveWindowsByCreationName) {
+    TestWindow a("XML_MSG"), b("XML_MSG"), c("XML_MSG");
+    a.Create(nullptr, "msgwnd", kit::kStylePopup);
+    b.Create(nullptr, "MsgWnd", kit::kStylePopup);
+    c.Create(nullptr, "loadingwnd", kit::kStylePopup);
+    EXPECT_EQ(kit::FindWindowsByName("MSGWND"), (std::vector<kit::WindowBase*>{&b, &a}));
+    b.DestroyWindow();
+    EXPECT_EQ(kit::FindWindowsByName("msgwnd"), (std::vector<kit::WindowBase*>{&a}));
+}
+
+TEST_F(WindowTest, CenterWindowKeepsTheWindowInsideTheWorkArea) {
+    TestWindow owner, dlg("XML_MSG");
+    owner.Create(nullptr, "mainwnd", kit::kStyleOverlapped | kit::kStyleVisible);
+    owner.MoveWindow(-250, -150);  // mostly off the screen
+    dlg.Create(&owner, "msgwnd", kit::kStylePopup);
+    dlg.CenterWindow();
+    const kit::Rect r = dlg.GetWindowRect();
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    owner.MoveWindow(100, 100);
+    dlg.CenterWindow();
+    const kit::Rect o = owner.GetWindowRect(), d = dlg.GetWindowRect();
+    EXPECT_EQ(d.Centre().x, o.Centre().x);
+    EXPECT_EQ(d.Centre().y, o.Centre().y);
+}
+
+TEST_F(WindowTest, WindowSizeIsNotifiedAfterTheNewLayoutIsApplied) {
+    TestWindow w;
+    std::vector<int> widths;
+    w.onNotify = [&](kit::NotifyMsg& m) {
+        if (m.type == "windowsize") widths.push_back(w.FindControl("middle")->GetWidth());
+        return false;
+    };
+    w.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
+    TestDriver d(w);
+    d.Open();
+    w.ResizeClient(400, 200);
+    d.Pump();
+    // body: inset 10+10, children 80 + 60, child padding 2 x 10.
+    EXPECT_EQ(widths, (std::vector<int>{300 - 180, 400 - 180}));
+}
+
+}  // namespace
+}  // namespace kittest
