@@ -222,6 +222,10 @@ bool AnswerDspGet(DeviceState& d, const Frame& req, Outcome& out) {
         case 0x44: case 0x45: case 0x4B: case 0x4E: case 0x4F: case 0x50: case 0x51: case 0x26:
             return reply(setting(sub));
         case 0x13:
+            if (!d.calibration.empty()) {
+                d.settings[{kCmdDsp, 0x13, 0}] = d.calibration.front();
+                d.calibration.erase(d.calibration.begin());
+            }
             return reply(setting(0x13));
         case 0x46:
             return reply({1});

@@ -44,6 +44,7 @@ struct DeviceState {
     std::map<SettingKey, std::vector<std::uint8_t>> settings;
     std::map<std::uint32_t, std::uint32_t> mem;
 
+    std::vector<std::vector<std::uint8_t>> calibration;  // scripted 0x13 statuses still to come
     bool loggedIn = false;            // a locked device's good handshake in this bus session
     bool blUpgradeMode = false;       // after MCU 0xA0 until the boot-loader transfer ends
     UpgradeRecord upg;

@@ -232,6 +232,9 @@ public:
     // 0x4F, 0x50, 0x51; MCU 0x0D (password record), 0x41, 0x91, 0x92, 0x95, 0x97; KTV 0x01..0x0A.
     std::vector<std::uint8_t> Setting(std::uint8_t cmd, std::uint8_t sub, int index = 0) const;
     void SetSetting(std::uint8_t cmd, std::uint8_t sub, const std::vector<std::uint8_t>& bytes, int index = 0);
+    // Calibration run: each status request (DSP 0x13 get) takes the next 5-byte status
+    // (status, channel, 0, progress, reason); the last one repeats once the list is used up.
+    void SetCalibrationScript(const std::vector<std::vector<std::uint8_t>>& statuses);
     std::uint32_t MemWord(std::uint32_t addr) const;
     void SetMemWord(std::uint32_t addr, std::uint32_t word);
 

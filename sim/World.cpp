@@ -661,6 +661,11 @@ void Device::SetSetting(std::uint8_t cmd, std::uint8_t sub, const std::vector<st
     mState->settings[{cmd, sub, index}] = bytes;
 }
 
+void Device::SetCalibrationScript(const std::vector<std::vector<std::uint8_t>>& statuses) {
+    SIM_LOCKED;
+    mState->calibration = statuses;
+}
+
 std::uint32_t Device::MemWord(std::uint32_t addr) const {
     SIM_LOCKED;
     auto it = mState->mem.find(addr);
