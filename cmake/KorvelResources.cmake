@@ -6,7 +6,9 @@
 #   separated), encrypted with the password held in the CMake variable named by
 #   PASSWORD_VAR (default KORVEL_SKIN_PASSWORD), and embeds it into <target>.
 #   The password reaches the packer through a file in the build tree (mode 0600), never
-#   a command line, so build logs do not show it.
+#   a command line, so build logs do not show it. The program gets it back with
+#   kit::EmbeddedPassword(<name>) (it is embedded as resource type "ZIPPW").
+#   Call this in the folder that defines <target>.
 # korvel_embed_file(<target> TYPE <type> NAME <name> FILE <path>)
 #   Embeds one file as it is.
 #
@@ -77,6 +79,7 @@ function(korvel_embed_resources target)
   add_custom_target(${target}_${id}_zip DEPENDS ${zip})
   add_dependencies(${target} ${target}_${id}_zip)
   _korvel_embed_blob(${target} ${A_TYPE} ${A_NAME} ${zip} ${zip})
+  _korvel_embed_blob(${target} ZIPPW ${A_NAME} ${pwfile} ${pwfile})
 endfunction()
 
 function(korvel_embed_file target)

@@ -312,7 +312,11 @@ void RunLoopUntil(const std::function<bool()>& done) {
     LoopState& s = State();
     ++s.depth;
     while (!s.quit && !done()) {
-        if (PumpOnce()) continue;
+        const bool any = PumpOnce();
+        // Native windows of destroyed kit windows are deleted here, where no handler of
+        // theirs can be on the stack: only the outermost loop does it.
+        if (s.depth == 1) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (any) continue;
         if (s.quit || done()) break;
         ScheduleTimerWake();
         if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QThread::currentThread()))

@@ -193,6 +193,11 @@ std::span<const std::uint8_t> FindResource(std::string_view type, std::string_vi
     return it == Registry().end() ? std::span<const std::uint8_t>() : it->second;
 }
 
+std::string EmbeddedPassword(std::string_view name) {
+    const auto pw = FindResource("ZIPPW", name);
+    return std::string(pw.begin(), pw.end());
+}
+
 std::string Skin::Normalise(std::string_view name) {
     std::string out(name);
     std::replace(out.begin(), out.end(), '\\', '/');

@@ -26,6 +26,8 @@ void RegisterResource(std::string_view type, std::string_view name, const std::u
                       std::size_t size);
 // Empty span when there is no such resource (or it is empty).
 std::span<const std::uint8_t> FindResource(std::string_view type, std::string_view name);
+// The password an archive resource was packed with at build time ("" when none).
+std::string EmbeddedPassword(std::string_view name);
 
 // ---- the skin ----
 class Skin {

@@ -79,7 +79,13 @@ protected:
     void hideEvent(QHideEvent*) override {
         if (mWindow) mWindow->HandleMessage(WM_SHOWWINDOW, 0, 0, nullptr);
     }
-    // Activation changes are deliberately not turned into focus notifications.
+    // Activation changes reach HandleMessage as WM_ACTIVATE (pop-ups close on it) but
+    // are deliberately not turned into control focus notifications.
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::ActivationChange && mWindow)
+            mWindow->HandleMessage(WM_ACTIVATE, isActiveWindow() ? 1 : 0, 0, nullptr);
+        QWidget::changeEvent(e);
+    }
     void focusInEvent(QFocusEvent*) override {}
     void focusOutEvent(QFocusEvent*) override {}
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like others
@@ -99,6 +105,7 @@ private:
         if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton && msg != WM_MOUSEMOVE) return;
         const QPoint p = e->position().toPoint();
         WindowBase* w = mWindow;
+        if (msg == WM_LBUTTONDOWN && StartResize(p)) return;
         w->HandleMessage(msg, Mods(e->modifiers(), e->buttons()), MakePointParam(p.x(), p.y()), nullptr);
         // A press on the caption area outside any interactive control moves the window.
         if (msg == WM_LBUTTONDOWN && mWindow == w && w->IsWindow()) {
@@ -113,6 +120,18 @@ private:
                 windowHandle()->startSystemMove();
             }
         }
+    }
+    // A press in the layout's size box (the band along the edges) resizes the window.
+    bool StartResize(const QPoint& p) {
+        WindowBase* w = mWindow;
+        if ((w->mStyle & kStyleFixedSize) || w->IsMaximized() || !windowHandle()) return false;
+        const Rect box = w->mManager.GetSizeBox();
+        Qt::Edges edges;
+        if (box.left > 0 && p.x() < box.left) edges |= Qt::LeftEdge;
+        if (box.right > 0 && p.x() >= width() - box.right) edges |= Qt::RightEdge;
+        if (box.top > 0 && p.y() < box.top) edges |= Qt::TopEdge;
+        if (box.bottom > 0 && p.y() >= height() - box.bottom) edges |= Qt::BottomEdge;
+        return edges && windowHandle()->startSystemResize(edges);
     }
     static std::uint32_t VirtualKey(int key) {
         switch (key) {

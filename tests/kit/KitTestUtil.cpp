@@ -7,6 +7,9 @@ std::vector<std::uint8_t> TestSkinZip() {
     return {res.begin(), res.end()};
 }
 
-const char* TestSkinPassword() { return KIT_TEST_SKIN_PASSWORD; }
+const char* TestSkinPassword() {
+    static const std::string pw = kit::EmbeddedPassword("IDR_KitTest");
+    return pw.c_str();
+}
 
 }  // namespace kittest

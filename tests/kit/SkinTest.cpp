@@ -18,6 +18,12 @@ TEST_F(SkinTest, EmbeddedArchiveOpensWithItsPasswordOnly) {
     ASSERT_FALSE(zip.empty());
     EXPECT_TRUE(kit::FindResource("zipres", "idr_kittest").size() == zip.size());  // names without case
     EXPECT_TRUE(kit::FindResource("ZIPRES", "IDR_None").empty());
+    EXPECT_EQ(std::string(TestSkinPassword()), "kit-test-pass-01");
+    // A plain file, embedded as it is, equals its copy inside the archive.
+    const auto dot = kit::FindResource("BIN", "KIT_TEST_DOT");
+    const auto packed = kit::Skin::ReadFile("img/dot.png");
+    ASSERT_TRUE(packed.has_value());
+    EXPECT_TRUE(std::equal(dot.begin(), dot.end(), packed->begin(), packed->end()));
     // Right password: layout list, backslashes and case in names.
     auto bytes = kit::Skin::ReadFile(".\\XML\\Main.xml");
     ASSERT_TRUE(bytes.has_value());
