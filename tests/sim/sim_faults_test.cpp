@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "sim/HotPlugSource.h"
 #include "tests/sim/SimFixture.h"
 
 namespace simtest {
@@ -148,6 +149,18 @@ TEST_F(Faults, UnplugFailsReadsAndWritesUntilReopenedAfterReplug) {
     h = again;
     EXPECT_FALSE(Exchange(Hex("AA 55 03 01 02 66 94")).empty());
     EXPECT_EQ(notices, (std::vector<std::pair<std::string, bool>>{{"sim:test", false}, {"sim:test", true}}));
+}
+
+TEST_F(Faults, RestartIsSeenAsRemovalAndArrivalByAHotPlugSource) {
+    sim::HotPlugSource source;
+    ASSERT_GE(source.Fd(), 0);
+    ASSERT_FALSE(Exchange(Hex("AA 55 03 03 8F BB B0")).empty());  // reboot
+    clock.clock.Advance(50 + 3000);
+    sim::Simulator::Poll();
+    const std::vector<platform::HidDeviceChange> want = {{false, "sim:test", sim::kVendorId, sim::kProductId},
+                                                         {true, "sim:test", sim::kVendorId, sim::kProductId}};
+    EXPECT_EQ(source.Receive(), want);
+    EXPECT_TRUE(source.Receive().empty());
 }
 
 TEST_F(Faults, TimedUnplugAndReplugRunOnTheClock) {
