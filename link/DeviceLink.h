@@ -39,6 +39,7 @@
 
 struct hid_device_;
 typedef struct hid_device_ hid_device;
+struct CsAutoBlock;  // model/Profile.h
 
 // Packet types (CMD).
 constexpr std::uint8_t CMD_DSP = 1;
@@ -331,6 +332,7 @@ public:
     bool IRC_Active_Bypass_Ctrl(std::int32_t scene, std::int32_t value, bool immediate);
     // The 52 bytes of the cross-source automatic-switching block, sent unchanged.
     bool CS_Auto_Ctrl(std::span<const std::uint8_t, 52> block, bool immediate);
+    bool CS_Auto_Ctrl(const CsAutoBlock& block, bool immediate);
     bool Compressor_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t channel, std::int32_t bypass,
                          float thresholdDb, float ratio, float kneeDb, std::int32_t attackMs, std::int32_t releaseMs,
                          bool immediate);

@@ -7,6 +7,7 @@
 #include "frame/DebugLog.h"
 #include "link/DeviceLink.h"
 #include "link/DspEncode.h"
+#include "model/Profile.h"
 
 namespace {
 
@@ -494,6 +495,13 @@ bool DeviceLink::IRC_Active_Bypass_Ctrl(i32 scene, i32 value, bool immediate) {
 bool DeviceLink::CS_Auto_Ctrl(std::span<const std::uint8_t, 52> block, bool immediate) {
     DebugLog(L"CS_Auto_Ctrl: scene(%d)\n", block[0]);
     return SendDsp(0x3D, OP_SET, DspData(block.begin(), block.end()), immediate);
+}
+
+bool DeviceLink::CS_Auto_Ctrl(const CsAutoBlock& block, bool immediate) {
+    static_assert(CsAutoBlock::kSize == 52);
+    std::uint8_t bytes[CsAutoBlock::kSize];
+    block.ToBytes(bytes);
+    return CS_Auto_Ctrl(std::span<const std::uint8_t, 52>(bytes), immediate);
 }
 
 // ---- Compressors and amplifier ------------------------------------------------------------

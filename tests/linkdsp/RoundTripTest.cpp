@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/DeviceLink.h"
+#include "model/Profile.h"
 #include "platform/Clock.h"
 #include "sim/Sim.h"
 #include "tests/linkdsp/PostRecorder.h"
@@ -205,6 +206,42 @@ std::vector<Step> Scene() {
     };
 }
 
+// The model settings handed to SetModelConfig change the wire forms; a device of the
+// same forms reads back what was written.
+TEST_F(RoundTrip, OtherModelForms) {
+    link->CloseHIDDevice(false);
+    sim::Simulator::Reset();
+    sim::DeviceConfig cfg;
+    cfg.eqQ16Bit = true;
+    cfg.trimFraction = true;
+    cfg.mixInputCount = 8;
+    sim::Device& dev = sim::Simulator::Add(cfg);
+    link->SetModelConfig(95, 16, 8, 1, true);
+    link->OpenHIDDevice(cfg.path);
+    ASSERT_TRUE(link->IsDeviceOpen());
+    posts.Take();
+
+    sim::Simulator::ClearTrace();
+    ASSERT_TRUE(link->EQ_Ctrl(0, 0, 2, 5, 1000, 1.5f, -3.5f, 0, true));
+    EXPECT_EQ(sim::Simulator::Trace().front().bytes,
+              (std::vector<std::uint8_t>{0xAA, 0x55, 0x0E, 0x01, 0x06, 0xBB, 0x00, 0x00, 0x02, 0x05, 0x03, 0xE8, 0x01,
+                                         0x01, 0xF4, 0x0E, 0x05, 0x35}));
+    ASSERT_TRUE(link->Get_EQ(0, 0, 2, 5, 5));
+    EXPECT_EQ(posts.Take(), Posts{"1 +210 0x06: EqBand s0 c2 b5 f1000 q1.5 g-3.5 t0"});
+
+    // Attenuation in whole dB and hundredths, read back as the negated attenuation.
+    ASSERT_TRUE(link->Trim_Ctrl(0, 0, 4, 7, kTrims, true));
+    EXPECT_EQ(dev.Param(0, 0x08, 0, 5), (std::vector<std::uint8_t>{12, 50}));
+    ASSERT_TRUE(link->Get_Trim(0, 0, 5, 6));
+    EXPECT_EQ(posts.Take(), (Posts{"1 +210 0x08: ChValue s0 c5 float -12.5", "1 +210 0x08: ChValue s0 c6 float -60"}));
+
+    // Eight mixer inputs: one byte per mask.
+    ASSERT_TRUE(link->Mix_Ch_Ctrl(0, 1, 0, 1, kMasks, true));
+    EXPECT_EQ(dev.Param(0, 0x0B, 1, 1), std::vector<std::uint8_t>{0x05});
+    ASSERT_TRUE(link->Get_Mix_Ch(0, 1, 0, 1));
+    EXPECT_EQ(posts.Take(), (Posts{"1 +210 0x0b: Mix s0 src1 out0 mask 0x1", "1 +210 0x0b: Mix s0 src1 out1 mask 0x5"}));
+}
+
 TEST_F(RoundTrip, EveryParameterReadsBackAsWritten) {
     for (const Step& s : Scene()) EXPECT_EQ(WriteThenRead(s.what, s.write, s.read), s.expected) << s.what;
 }
@@ -226,6 +263,16 @@ TEST_F(RoundTrip, CrossSourceBlockImmediateAndQueued) {
     while (!link->mQueueIdle && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     ASSERT_TRUE(link->mQueueIdle);
     EXPECT_EQ(device->Setting(sim::kCmdDsp, 0x3D), std::vector<std::uint8_t>(block, block + 52));
+
+    // The held block goes out as its own bytes.
+    CsAutoBlock held;
+    held.SetDefaults();
+    held.scene = 0;
+    held.levels[2] = -3.25f;
+    std::uint8_t expected[CsAutoBlock::kSize];
+    held.ToBytes(expected);
+    ASSERT_TRUE(link->CS_Auto_Ctrl(held, true));
+    EXPECT_EQ(device->Setting(sim::kCmdDsp, 0x3D), std::vector<std::uint8_t>(expected, expected + 52));
 }
 
 // What the device stores is the exact encoding: a clamped EQ gain arrives as +12 dB, a
