@@ -205,6 +205,46 @@ std::u16string Utf16FromLeBytes(const std::uint8_t* bytes, std::size_t size) {
     return out;
 }
 
+namespace {
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Iterative wildcard match with one back-tracking point, linear in practice.
+bool MatchOne(std::string_view name, std::string_view spec) {
+    if (spec == "*.*") return true;
+    std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < spec.size() && spec[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < spec.size() && (spec[p] == '?' || FoldCase(spec[p]) == FoldCase(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < spec.size() && spec[p] == '*') ++p;
+    return p == spec.size();
+}
+
+}  // namespace
+
+bool PathMatchSpec(std::string_view name, std::string_view spec) {
+    while (!spec.empty()) {
+        const auto semi = spec.find(';');
+        std::string_view one = spec.substr(0, semi);
+        while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+        if (!one.empty() && MatchOne(name, one)) return true;
+        if (semi == std::string_view::npos) break;
+        spec.remove_prefix(semi + 1);
+    }
+    return false;
+}
+
 bool PathExists(std::string_view path) {
     if (path.empty()) return false;
     struct stat st {};

@@ -33,6 +33,12 @@ std::u16string_view Utf16Prefix(std::u16string_view text, std::size_t maxUnits);
 std::vector<std::uint8_t> Utf16ToLeBytes(std::u16string_view text);
 std::u16string Utf16FromLeBytes(const std::uint8_t* bytes, std::size_t size);
 
+// Wildcard matching of a name against a path spec: "*" any run of characters (also
+// across "/" and "\\"), "?" any one character, ASCII letters without regard to case;
+// several specs are separated by ";" (blanks before each are skipped) and any of them may
+// match; "*.*" matches every name, also one without a dot. An empty spec matches nothing.
+bool PathMatchSpec(std::string_view name, std::string_view spec);
+
 // True when `name` exists in the current directory, as a file or a folder (flag files
 // such as "savelog.ini"). No length limit.
 bool FileExistsInCurrentDir(std::string_view name);

@@ -68,6 +68,28 @@ TEST(Text, Utf16PrefixAndLittleEndianBytes) {
     EXPECT_EQ(Utf16FromLeBytes(bytes.data(), 3), u"A");
 }
 
+TEST(Text, PathMatchSpec) {
+    struct Case {
+        const char* name;
+        const char* spec;
+        bool match;
+    } cases[] = {
+        {"fw/Vantrel_MCU_UPG.bin", "fw/*.bin", true},
+        {"FW/upg_fw.BIN", "fw/*.bin", true},
+        {"fw/sub/x.bin", "fw/*.bin", true},
+        {"fw/x.bin.txt", "fw/*.bin", false},
+        {"lan/lan_en.xml", "fw/*.bin", false},
+        {"a.bin", "*.spf; *.bin", true},
+        {"a.b", "?.?", true},
+        {"ab.b", "?.?", false},
+        {"README", "*.*", true},
+        {"x", "", false},
+        {"", "*", true},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*c", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PathMatchSpec(c.name, c.spec), c.match) << c.name << " ~ " << c.spec;
+}
+
 TEST(Text, FlagFilesInTheCurrentDirectory) {
     platform_test::TempDir dir;
     platform_test::WriteAll(dir / "savelog.ini", "");
