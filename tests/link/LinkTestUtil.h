@@ -14,15 +14,19 @@ using Bytes = std::vector<std::uint8_t>;
 
 // AA 55 LEN CMD SUB OP data CHK, as the device sends it.
 inline Bytes DeviceFrame(std::uint8_t cmd, std::uint8_t sub, std::uint8_t op, const Bytes& data = {}) {
-    Bytes f = {0xAA, 0x55, static_cast<std::uint8_t>(data.size() + 3), cmd, sub, op};
-    f.insert(f.end(), data.begin(), data.end());
+    Bytes f;
+    f.reserve(data.size() + 7);
+    for (std::uint8_t b : {std::uint8_t{0xAA}, std::uint8_t{0x55}, static_cast<std::uint8_t>(data.size() + 3), cmd, sub, op})
+        f.push_back(b);
+    for (std::uint8_t b : data) f.push_back(b);
     f.push_back(wire::FrameChecksum(f[2], cmd, f.data() + 4));
     return f;
 }
 
 inline Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        for (std::uint8_t b : p) all.push_back(b);
     return all;
 }
 
