@@ -384,7 +384,7 @@ void FinishUpgrade(DeviceState& d) {
     u.finished = true;
     const bool complete = !d.covered.empty() && std::all_of(d.covered.begin(), d.covered.end(), [](bool b) { return b; });
     const std::uint32_t want = (std::uint32_t(u.head[1]) << 16) | (std::uint32_t(u.head[2]) << 8) | u.head[3];
-    if (!complete)
+    if (d.cfg.verifyImages && !complete)
         u.reason = "image incomplete";
     else if (d.cfg.verifyImages && Sum24(u.image) != want)
         u.reason = "checksum mismatch";

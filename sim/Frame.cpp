@@ -69,16 +69,23 @@ std::vector<std::uint8_t> MakeMergedImage(const std::vector<std::uint8_t>& contr
     return v;
 }
 
-std::string FormatTrace(const std::vector<TraceEntry>& entries) {
+std::string FormatTrace(const std::vector<TraceEntry>& entries, bool maskSecrets) {
     std::string out;
     char buf[64];
     for (const auto& e : entries) {
+        const auto& b = e.bytes;
+        const bool secret = maskSecrets && b.size() > 6 && b[0] == 0xAA && b[1] == 0x55 && b[3] == kCmdMcu &&
+                            ((b[4] == 0x08 && e.dir == Direction::HostToDevice) || b[4] == 0x0D);
         std::snprintf(buf, sizeof buf, "%10llu ", static_cast<unsigned long long>(e.timeMs));
         out += buf;
         out += e.path;
         out += e.dir == Direction::HostToDevice ? " PC>DEV" : " DEV>PC";
-        for (auto b : e.bytes) {
-            std::snprintf(buf, sizeof buf, " %02x", b);
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            if (secret && i >= 6) {
+                out += " **";
+                continue;
+            }
+            std::snprintf(buf, sizeof buf, " %02x", b[i]);
             out += buf;
         }
         if (!e.note.empty()) out += " [" + e.note + "]";

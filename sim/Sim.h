@@ -82,8 +82,10 @@ struct TraceEntry {
                                           // trimmed of trailing zero fill
     std::string note;                     // "", or what a fault did ("dropped", "bad checksum", ...)
 };
-// One line per entry: "<ms> <path> PC>DEV|DEV>PC aa 55 ... [note]".
-std::string FormatTrace(const std::vector<TraceEntry>& entries);
+// One line per entry: "<ms> <path> PC>DEV|DEV>PC aa 55 ... [note]". With maskSecrets the
+// bytes after the optype of login and password frames (MCU 0x08 from the host, MCU 0x0D
+// both ways) are shown as "**"; trace files are always written so.
+std::string FormatTrace(const std::vector<TraceEntry>& entries, bool maskSecrets = false);
 
 // ---- faults ---------------------------------------------------------------------------
 // A rule applies to host requests that match cmd, sub and op (-1 matches any): the first

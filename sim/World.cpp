@@ -140,7 +140,7 @@ void World::PlugLocked(DeviceState& d) {
 
 void World::TraceLocked(TraceEntry e) {
     if (mTraceFile.is_open()) {
-        mTraceFile << FormatTrace({e});
+        mTraceFile << FormatTrace({e}, true);
         mTraceFile.flush();
     }
     // A long session under the real program must not grow without bound; tests never
@@ -712,7 +712,7 @@ void Simulator::SetTraceFile(const std::string& file) { World::Get().SetTraceFil
 bool Simulator::WriteTrace(const std::string& file) {
     std::ofstream out(file, std::ios::trunc);
     if (!out) return false;
-    out << FormatTrace(Trace());
+    out << FormatTrace(Trace(), true);
     return static_cast<bool>(out);
 }
 

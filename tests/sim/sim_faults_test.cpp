@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "sim/HotPlugSource.h"
@@ -231,6 +232,15 @@ TEST_F(Faults, TraceHoldsBothDirectionsWithTimes) {
     std::string line;
     std::getline(in, line);
     EXPECT_NE(line.find("sim:test PC>DEV aa 55 03 03 93 66 01"), std::string::npos) << line;
+    std::remove(file.c_str());
+
+    // The login value never reaches a file in the clear.
+    ASSERT_FALSE(Exchange(Hex("AA 55 08 03 08 BB A0 8F AA 2C 00 2D")).empty());
+    ASSERT_TRUE(sim::Simulator::WriteTrace(file));
+    std::ifstream again(file);
+    std::string all((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("PC>DEV aa 55 08 03 08 bb ** ** ** ** ** **\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find("a0 8f"), std::string::npos);
     std::remove(file.c_str());
 }
 
