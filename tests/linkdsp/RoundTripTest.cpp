@@ -150,6 +150,15 @@ std::vector<Step> Scene() {
         {"input mix trims", [](L& l) { return l.Input_Mix_Trim_Ctrl(0, 4, 5, 0, 2, kMixTrims, true); },
          [](L& l) { return l.Get_Input_Mix_CH_Trim(0, 4, 5, 0, 2); },
          {"1 +210 0x24: InputMixTrim s0 src4 in5 0~2 [100 0 55 0]"}},
+        {"input mix trims by output", [](L& l) { return l.Input_Mix_Trim_Ctrl2(0, 4, 6, 7, 2, kMixTrims, true); },
+         [](L& l) { return l.Get_Input_Mix_CH_Trim(0, 4, 7, 2, 2); },
+         {"1 +210 0x24: InputMixTrim s0 src4 in7 2~2 [0 0 0 0]"}},
+        {"eq reset to the device's bands",
+         [](L& l) {
+             const std::uint8_t channels[] = {9};
+             return l.EQ_Ctrl(0, 0, 9, 17, 333, 2.0f, 6.0f, 0, true) && l.PEQ_Reset_Ctrl(0, 0, channels, true);
+         },
+         [](L& l) { return l.Get_EQ(0, 0, 9, 17, 17); }, {"1 +210 0x06: EqBand s0 c9 b17 f1000 q5.8 g0 t0"}},
         {"input threshold", [](L& l) { return l.Input_Ch_Threshold_Ctrl(-60, true); },
          [](L& l) { return l.Get_Input_Threshold(0, 0, true); }, {"1 +210 0x26: value -60"}},
         {"high-pass Q modes", [](L& l) { return l.HPF_Q_Fact_Ctrl(0, 0, 0, 1, kBytes, true); },
