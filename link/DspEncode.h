@@ -27,9 +27,6 @@ struct DspWireConfig {
 inline constexpr std::uint8_t kFilterLowPass = 1;
 inline constexpr std::uint8_t kFilterHighPass = 2;
 
-// Longest data of one command: 57 bytes keep the checksum inside the 65-byte report.
-inline constexpr std::size_t kMaxDspData = 57;
-
 struct LinkPair {
     std::uint8_t from = 0;
     std::uint8_t to = 0;
@@ -79,7 +76,7 @@ DspData Filter(int scene, int source, int channel, int filter, int type, int fre
 DspData Eq(const DspWireConfig& cfg, int scene, int source, int channel, int band, int freq, float q,
            float gainDb, int type);
 // Every encoder returns an empty vector for a request it cannot form; DeviceLink sends
-// nothing then, nor anything longer than kMaxDspData.
+// nothing then, nor anything longer than the 57 bytes one report carries.
 DspData Remap(int scene, int second, int channel, std::span<const std::uint8_t> inputs);
 DspData Link(int scene, int linkFlag, std::span<const LinkPair> pairs);
 DspData Bypass(int scene, int second, int bypass);
