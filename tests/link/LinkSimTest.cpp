@@ -111,6 +111,29 @@ TEST_F(LinkSim, CommandsGoOutWithTheirBytesAndMatchTheirReplies) {
          HostFrame(7, 0x05, 0xBB, {0x01, 0x2C})},
         {"KTV_Bass_Gain_Ctrl -3", [](DeviceLink& l) { return l.KTV_Bass_Gain_Ctrl(-3, true); }, HostFrame(7, 0x09, 0xBB, {0xFD})},
         {"Get_KTV_Mic_Vol sends no scene", [](DeviceLink& l) { return l.Get_KTV_Mic_Vol(2, 3); }, HostFrame(7, 0x01, 0x66)},
+        {"Get_Bootloader_Version", [](DeviceLink& l) { return l.Get_Bootloader_Version(); }, HostFrame(3, 0x0C, 0x66)},
+        {"Get_PWD", [](DeviceLink& l) { return l.Get_PWD(); }, HostFrame(3, 0x0D, 0x66)},
+        {"Get_Acc", [](DeviceLink& l) { return l.Get_Acc(); }, HostFrame(3, 0x92, 0x66)},
+        {"Get_Usb_Power_Pin", [](DeviceLink& l) { return l.Get_Usb_Power_Pin(); }, HostFrame(3, 0x95, 0x66)},
+        {"Set_RemOutDelay", [](DeviceLink& l) { return l.Set_RemOutDelay(7, true); }, HostFrame(3, 0x97, 0xBB, {7})},
+        {"MCU_Enter_BL_Upg_Mode", [](DeviceLink& l) { return l.MCU_Enter_BL_Upg_Mode(); }, HostFrame(3, 0xA0, 0xBB)},
+        {"MCU_BL_Upg_Start", [](DeviceLink& l) { const std::uint8_t h[4] = {1, 2, 3, 4}; return l.MCU_BL_Upg_Start(h); },
+         HostFrame(3, 0xA1, 0xBB, {1, 2, 3, 4})},
+        {"Flash_Chip_Erase", [](DeviceLink& l) { return l.Flash_Chip_Erase(); }, HostFrame(2, 0x02, 0xBB)},
+        {"Flash_Upg_Start", [](DeviceLink& l) { const std::uint8_t h[4] = {5, 6, 7, 8}; return l.Flash_Upg_Start(h); },
+         HostFrame(2, 0x03, 0xBB, {5, 6, 7, 8})},
+        {"SetSceneProfile", [](DeviceLink& l) { const std::uint8_t b[2] = {0x11, 0x22}; return l.SetSceneProfile(2, 0x0102, b, 2); },
+         HostFrame(2, 0x0C, 0xBB, {2, 0x01, 0x02, 2, 0x11, 0x22})},
+        {"KTV_Mic_Vol_Ctrl", [](DeviceLink& l) { return l.KTV_Mic_Vol_Ctrl(20, true); }, HostFrame(7, 0x01, 0xBB, {20})},
+        {"KTV_Music_Vol_Ctrl", [](DeviceLink& l) { return l.KTV_Music_Vol_Ctrl(21, true); }, HostFrame(7, 0x02, 0xBB, {21})},
+        {"KTV_Howling_Ctrl", [](DeviceLink& l) { return l.KTV_Howling_Ctrl(5, true); }, HostFrame(7, 0x03, 0xBB, {1})},
+        {"KTV_Echo_Level_Ctrl", [](DeviceLink& l) { return l.KTV_Echo_Level_Ctrl(4, true); }, HostFrame(7, 0x04, 0xBB, {4})},
+        {"KTV_Reverb_Level_Ctrl", [](DeviceLink& l) { return l.KTV_Reverb_Level_Ctrl(6, true); }, HostFrame(7, 0x06, 0xBB, {6})},
+        {"KTV_Reverb_Time_Ctrl", [](DeviceLink& l) { return l.KTV_Reverb_Time_Ctrl(7, true); }, HostFrame(7, 0x07, 0xBB, {7})},
+        {"KTV_Voice_Changer_Ctrl", [](DeviceLink& l) { return l.KTV_Voice_Changer_Ctrl(2, true); }, HostFrame(7, 0x08, 0xBB, {2})},
+        {"KTV_Treble_Gain_Ctrl clamps", [](DeviceLink& l) { return l.KTV_Treble_Gain_Ctrl(-200, true); }, HostFrame(7, 0x0A, 0xBB, {0x80})},
+        {"Get_KTV_Echo_Delay", [](DeviceLink& l) { return l.Get_KTV_Echo_Delay(0, 0); }, HostFrame(7, 0x05, 0x66)},
+        {"Get_KTV_Treble_Gain", [](DeviceLink& l) { return l.Get_KTV_Treble_Gain(0, 0); }, HostFrame(7, 0x0A, 0x66)},
     };
     for (const Case& c : cases) {
         sim::Simulator::ClearTrace();
@@ -119,6 +142,34 @@ TEST_F(LinkSim, CommandsGoOutWithTheirBytesAndMatchTheirReplies) {
         ASSERT_EQ(frames.size(), 1u) << c.what;
         EXPECT_EQ(frames[0], c.frame) << c.what;
     }
+}
+
+TEST_F(LinkSim, CommandsThatRestartTheDevice) {
+    struct Case {
+        const char* what;
+        std::function<bool(DeviceLink&)> send;
+        Bytes frame;
+    } cases[] = {
+        {"MCU_Enter_Upg_Mode", [](DeviceLink& l) { return l.MCU_Enter_Upg_Mode(); }, HostFrame(3, 0x01, 0xBB)},
+        {"MCU_Reboot_Ctrl", [](DeviceLink& l) { return l.MCU_Reboot_Ctrl(); }, HostFrame(3, 0x8F, 0xBB)},
+        {"Factory_Default_Ctrl", [](DeviceLink& l) { return l.Factory_Default_Ctrl(); }, HostFrame(3, 0x90, 0xBB)},
+    };
+    for (const Case& c : cases) {
+        Start();  // a fresh device each time: every one of these takes it off the bus
+        EXPECT_TRUE(c.send(*mLink)) << c.what;
+        const auto frames = HostFrames();
+        ASSERT_EQ(frames.size(), 1u) << c.what;
+        EXPECT_EQ(frames[0], c.frame) << c.what;
+        mLink->CloseHIDDevice(false);
+    }
+}
+
+TEST_F(LinkSim, ReadsTheDeviceNeedNotAnswerStillGoOut) {
+    Start();
+    EXPECT_EQ((mLink->GetSceneProfile(3, 0x0010, 8), HostFrames().back()), HostFrame(2, 0x0C, 0x66, {3, 0x00, 0x10, 8}));
+    EXPECT_EQ((mLink->Get_Flash_0D(9), HostFrames().back()), HostFrame(2, 0x0D, 0x66, {9}));
+    const std::uint8_t head[4] = {1, 2, 3, 4};
+    EXPECT_EQ((mLink->MCU_Upg_Start(head), HostFrames().back()), HostFrame(3, 0x02, 0xBB, {1, 2, 3, 4}));
 }
 
 TEST_F(LinkSim, CommandsWithoutReadReturnAtOnceAndTheirAckIsDecodedLater) {
