@@ -14,6 +14,8 @@
 
 namespace kit {
 
+// A container kind answers GetInterface("Container") (chain to Container::GetInterface),
+// which is how the builder knows to add the children of its element.
 class Container : public Control {
 public:
     Container();

@@ -35,10 +35,9 @@ bool Control::Activate() { return IsVisible() && IsEnabled(); }
 
 void Control::SetName(std::string_view name) {
     if (mName == name) return;
-    PaintManager* m = mManager;
-    if (m) m->ReapControl(this);  // drops the old name (and focus, capture, hot)
+    if (mManager) mManager->ForgetName(this);
     mName = name;
-    if (m) m->InitControl(this, mParent);
+    if (mManager) mManager->InitControl(this, mParent);
 }
 
 void Control::SetText(std::string_view text) {

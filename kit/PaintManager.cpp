@@ -1,6 +1,7 @@
 #include "kit/PaintManager.h"
 
 #include <QCursor>
+#include <QToolTip>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "kit/Container.h"
 #include "kit/Image.h"
+#include "kit/Language.h"
 #include "kit/LoopInternal.h"
 #include "kit/Messages.h"
 #include "kit/Window.h"
@@ -53,17 +55,22 @@ void PaintManager::ReapControl(Control* control) {
     if (mFocus == control) mFocus = nullptr;
     if (mCapture == control) mCapture = nullptr;
     if (mHot == control) mHot = nullptr;
+    ForgetName(control);
+    KillTimers(control);
+}
+
+void PaintManager::ForgetName(Control* control) {
     for (auto it = mNames.begin(); it != mNames.end();) {
         if (it->second == control) it = mNames.erase(it);
         else ++it;
     }
-    KillTimers(control);
 }
 
 Control* PaintManager::FindControl(std::string_view name) const {
     if (name.empty()) return nullptr;
-    auto it = mNames.find(Lower(name));
-    return it == mNames.end() ? nullptr : it->second;
+    // The first control added under the name wins.
+    auto it = mNames.lower_bound(Lower(name));
+    return it == mNames.end() || it->first != Lower(name) ? nullptr : it->second;
 }
 
 Control* PaintManager::FindControl(Point pt) const { return mRoot ? mRoot->FindAt(pt) : nullptr; }
@@ -94,9 +101,19 @@ int PaintManager::Scale(int v) const {
 Rect PaintManager::Scale(const Rect& r) const { return {Scale(r.left), Scale(r.top), Scale(r.right), Scale(r.bottom)}; }
 Size PaintManager::Scale(Size s) const { return {Scale(s.cx), Scale(s.cy)}; }
 
+namespace {
+std::function<std::string(std::string_view)>& FontFaceHook() {
+    static auto* h = new std::function<std::string(std::string_view)>;
+    return *h;
+}
+}  // namespace
+
+void PaintManager::SetFontFaceHook(std::function<std::string(std::string_view)> hook) { FontFaceHook() = std::move(hook); }
+
 void PaintManager::AddFont(int index, std::string_view family, int size, bool bold, bool underline,
                            bool italic, bool isDefault) {
-    mFonts[index] = FontSpec{std::string(family), size, bold, underline, italic};
+    const std::string face = FontFaceHook() ? FontFaceHook()(family) : std::string(family);
+    mFonts[index] = FontSpec{face, size, bold, underline, italic};
     if (isDefault || mDefaultFont == -2) mDefaultFont = index;
     Invalidate();
 }
@@ -181,17 +198,12 @@ void PaintManager::SetFocus(Control* control) {
     if (mFocus == control) SendNotify(control, "setfocus");
 }
 
-void PaintManager::SetCapture(Control* control) {
-    mCapture = control;
-    if (QWidget* w = GetWidget()) w->grabMouse();
-}
+// Qt already keeps delivering moves and the release to the pressed window while a
+// button is held, so capture is the kit's own routing only (no Qt grab, which would keep
+// a pop-up opened from a press handler from getting the mouse).
+void PaintManager::SetCapture(Control* control) { mCapture = control; }
 
-void PaintManager::ReleaseCapture() {
-    mCapture = nullptr;
-    if (QWidget* w = GetWidget()) {
-        if (QWidget::mouseGrabber() == w) w->releaseMouse();
-    }
-}
+void PaintManager::ReleaseCapture() { mCapture = nullptr; }
 
 bool PaintManager::SetTimer(Control* control, std::uint32_t id, std::uint32_t elapseMs) {
     if (!mWindow || !mWindow->IsWindow() || !control) return false;
@@ -228,6 +240,15 @@ void PaintManager::KillTimers(Control* control) {
 }
 
 bool PaintManager::DispatchControlTimer(std::uintptr_t windowTimerId) {
+    if (windowTimerId == detail::kKitTimerBase) {
+        if (mWindow) detail::KillTimer(mWindow->GetLastHandle(), windowTimerId);
+        QWidget* w = GetWidget();
+        if (w && mHot && !mCapture && !mHot->GetToolTip().empty()) {
+            const std::string tip = Language::Resolve(mHot->GetToolTip());
+            QToolTip::showText(w->mapToGlobal(QPoint(mLastMouse.x, mLastMouse.y + 20)), QString::fromStdString(tip), w);
+        }
+        return true;
+    }
     for (const ControlTimer& t : mTimers) {
         if (t.windowId != windowTimerId) continue;
         Event e;
@@ -340,8 +361,12 @@ void PaintManager::SetHot(Control* control, Point pt) {
         e.timestamp = platform::NowMs();
         old->DoEvent(e);
     }
+    if (!QToolTip::text().isEmpty()) QToolTip::hideText();
     if (control && IsLive(control)) {
         mHot = control;
+        // The tooltip shows after the pointer rests a moment (kit timer id 0 of the window).
+        if (!control->GetToolTip().empty() && mWindow)
+            detail::SetTimer(mWindow->GetHandle(), detail::kKitTimerBase, 500);
         Event e;
         e.type = EventType::MouseEnter;
         e.sender = control;

@@ -10,6 +10,7 @@
 // Capture: the control that got the press receives every move and the release, also
 // outside its rectangle, until the release.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,7 @@ public:
     // Called when a control joins/leaves the tree (names, focus, capture, hot).
     void InitControl(Control* control, Container* parent);
     void ReapControl(Control* control);
+    void ForgetName(Control* control);  // before a rename
 
     // Look-ups. Null when missing.
     Control* FindControl(std::string_view name) const;
@@ -74,6 +76,8 @@ public:
     void AddFont(int index, std::string_view family, int size, bool bold, bool underline,
                  bool italic, bool isDefault);
     QFont GetFont(int index) const;          // scaled for the DPI
+    // Process-wide: maps a font face named by the skin to the face to use.
+    static void SetFontFaceHook(std::function<std::string(std::string_view)> hook);
     Color GetDefaultTextColor() const { return mDefaultTextColor; }
     void SetDefaultTextColor(Color c) { mDefaultTextColor = c; }
     Color GetDefaultDisabledColor() const { return mDefaultDisabledColor; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -191,6 +192,15 @@ void RegisterResource(std::string_view type, std::string_view name, const std::u
 std::span<const std::uint8_t> FindResource(std::string_view type, std::string_view name) {
     auto it = Registry().find({Lower(type), Lower(name)});
     return it == Registry().end() ? std::span<const std::uint8_t>() : it->second;
+}
+
+std::string GetInstancePath() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "./";
+    std::string dir = exe.parent_path().string();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
 }
 
 std::string EmbeddedPassword(std::string_view name) {

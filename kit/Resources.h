@@ -29,6 +29,9 @@ std::span<const std::uint8_t> FindResource(std::string_view type, std::string_vi
 // The password an archive resource was packed with at build time ("" when none).
 std::string EmbeddedPassword(std::string_view name);
 
+// The program's own folder, ending in '/'.
+std::string GetInstancePath();
+
 // ---- the skin ----
 class Skin {
 public:

@@ -179,6 +179,31 @@ TEST_F(WindowTest, DestroyingTheOwnerClosesItsDialogsFirst) {
     EXPECT_EQ(order, (std::vector<std::string>{"dialog", "owner"}));
 }
 
+TEST_F(WindowTest, NotifyMapPrefersNamedEntriesThenFallsBackToTheKit) {
+    TestWindow w;
+    const auto h = w.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
+    std::vector<std::string> seen;
+    w.GetNotifyMap().On("click", "", [&](kit::NotifyMsg& m) { seen.push_back("any:" + m.sender->GetName()); });
+    w.GetNotifyMap().On("click", "CONFIRM_BTN", [&](kit::NotifyMsg& m) { seen.push_back("named:" + m.sender->GetName()); });
+    TestDriver d(w);
+    d.Open();
+    d.Click("confirm_btn");
+    d.Click("cancel_btn");
+    EXPECT_EQ(seen, (std::vector<std::string>{"named:confirm_btn", "any:cancel_btn"}));
+    // The map swallows "click", so "closebtn" does not close; without the map it does.
+    d.Click("closebtn");
+    d.Pump();
+    EXPECT_TRUE(w.IsWindow());
+    TestWindow plain;
+    plain.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
+    TestDriver p(plain);
+    p.Open();
+    p.Click("closebtn");
+    p.Pump();
+    EXPECT_FALSE(plain.IsWindow());
+    (void)h;
+}
+
 TEST_F(WindowTest, RegistryFindsLiveWindowsByCreationName) {
     TestWindow a("XML_MSG"), b("XML_MSG"), c("XML_MSG");
     a.Create(nullptr, "msgwnd", kit::kStylePopup);
