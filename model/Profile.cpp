@@ -123,6 +123,8 @@ Profile::Profile()
       mFactoryCustomEqGains(std::make_unique<float[]>(kCustomEqBands)) {
     const ModelCfg& m = CurModelCfg();
     mOutChannelCount = m.mOUT_CHANNEL_NUMBER;
+    // Reset sets only the model's mixer inputs; the rest say "none" too.
+    for (auto& source : mCsmViceSource) std::fill(std::begin(source), std::end(source), kNoViceSource);
     std::copy(std::begin(m.mOUT_CH_EQ_BANDS), std::end(m.mOUT_CH_EQ_BANDS), mBandCounts.get());
     std::copy(std::begin(kFactoryCustomEqFreqs), std::end(kFactoryCustomEqFreqs), mFactoryCustomEqFreqs.get());
     std::copy(std::begin(kFactoryCustomEqGains), std::end(kFactoryCustomEqGains), mFactoryCustomEqGains.get());

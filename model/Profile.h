@@ -220,7 +220,8 @@ public:
     void SetCustomBandRef(std::int32_t output);
     // The 20 bands from band 12 of the referenced output, or nullptr when none is set.
     EqBand* CustomBands();
-    // The curve buffers, allocated on first use; a copy of this Profile has none.
+    // The curve buffers, allocated on first use; a copy of this Profile has none. The
+    // owner of the live Profile makes the first call before worker threads share it.
     CurveWork& Curves();
     bool HasCurves() const { return mCurveWork != nullptr; }
 
