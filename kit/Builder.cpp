@@ -60,8 +60,8 @@ void ApplyWindow(const tinyxml2::XMLElement* win, PaintManager* m) {
         Rect r;
         Color c;
         if (EqualsNoCase(n, "size")) { if (ParseSize(v, s)) m->SetInitSize(s); }
-        else if (EqualsNoCase(n, "mininfo")) { if (ParseSize(v, s)) m->SetMinInfo(s); }
-        else if (EqualsNoCase(n, "maxinfo")) { if (ParseSize(v, s)) m->SetMaxInfo(s); }
+        else if (EqualsNoCase(n, "mininfo")) { if (ParseSize(v, s)) m->SetSkinMinInfo(s); }
+        else if (EqualsNoCase(n, "maxinfo")) { if (ParseSize(v, s)) m->SetSkinMaxInfo(s); }
         else if (EqualsNoCase(n, "caption")) { if (ParseRect(v, r)) m->SetCaptionRect(r); }
         else if (EqualsNoCase(n, "sizebox")) { if (ParseRect(v, r)) m->SetSizeBox(r); }
         else if (EqualsNoCase(n, "defaultfontcolor")) { if (ParseColor(v, c)) m->SetDefaultTextColor(c); }

@@ -13,7 +13,7 @@ using platform::WM_USER;  // 0x0400: program-defined messages are WM_USER + n
 
 constexpr std::uint32_t WM_CREATE = 0x0001;
 constexpr std::uint32_t WM_DESTROY = 0x0002;
-constexpr std::uint32_t WM_SIZE = 0x0005;
+constexpr std::uint32_t WM_SIZE = 0x0005;         // wParam: SIZE_*; lParam: MakePointParam(width, height)
 constexpr std::uint32_t WM_ACTIVATE = 0x0006;
 constexpr std::uint32_t WM_SETFOCUS = 0x0007;
 constexpr std::uint32_t WM_KILLFOCUS = 0x0008;
@@ -35,6 +35,11 @@ constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
 constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;   // wParam: signed delta (120 per notch, + away from user)
 constexpr std::uint32_t WM_DEVICECHANGE = 0x0219; // wParam: DBT_ code; payload: DeviceChange
 constexpr std::uint32_t WM_MOUSELEAVE = 0x02A3;
+
+// WM_SIZE states.
+constexpr std::uintptr_t SIZE_RESTORED = 0;
+constexpr std::uintptr_t SIZE_MINIMIZED = 1;
+constexpr std::uintptr_t SIZE_MAXIMIZED = 2;
 
 // WM_SYSCOMMAND codes.
 constexpr std::uintptr_t SC_MINIMIZE = 0xF020;

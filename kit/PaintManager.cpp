@@ -84,6 +84,7 @@ void PaintManager::SetDPI(int dpi) {
     if (dpi <= 0) return;
     mDpi = dpi;
     mScale = (dpi * 100 + 48) / 96;
+    ApplyMinMax();
     if (mWindow && mWindow->IsWindow() && mInitSize.cx > 0 && mInitSize.cy > 0) {
         const Size s = GetInitSize();
         mWindow->ResizeClient(s.cx, s.cy);
@@ -148,10 +149,20 @@ const ImageData* PaintManager::GetImage(std::string_view name) const { return Lo
 
 Size PaintManager::GetInitSize() const { return Scale(mInitSize); }
 void PaintManager::SetInitSize(Size s) { mInitSize = s; }
-void PaintManager::SetMinInfo(Size s) { mMinInfo = s; }
-void PaintManager::SetMaxInfo(Size s) { mMaxInfo = s; }
-Size PaintManager::GetMinInfo() const { return Scale(mMinInfo); }
-Size PaintManager::GetMaxInfo() const { return Scale(mMaxInfo); }
+void PaintManager::SetMinInfo(Size s) { mMinInfo = s; ApplyMinMax(); }
+void PaintManager::SetMaxInfo(Size s) { mMaxInfo = s; ApplyMinMax(); }
+void PaintManager::SetSkinMinInfo(Size s) { mMinSkin = s; ApplyMinMax(); }
+void PaintManager::SetSkinMaxInfo(Size s) { mMaxSkin = s; ApplyMinMax(); }
+Size PaintManager::GetMinInfo() const { return mMinInfo.cx > 0 ? mMinInfo : Scale(mMinSkin); }
+Size PaintManager::GetMaxInfo() const { return mMaxInfo.cx > 0 ? mMaxInfo : Scale(mMaxSkin); }
+
+void PaintManager::ApplyMinMax() {
+    QWidget* w = GetWidget();
+    if (!w) return;
+    const Size mn = GetMinInfo(), mx = GetMaxInfo();
+    w->setMinimumSize(std::max(0, mn.cx), std::max(0, mn.cy));
+    w->setMaximumSize(mx.cx > 0 ? mx.cx : QWIDGETSIZE_MAX, mx.cy > 0 ? mx.cy : QWIDGETSIZE_MAX);
+}
 void PaintManager::SetCaptionRect(const Rect& r) { mCaption = r; }
 Rect PaintManager::GetCaptionRect() const { return Scale(mCaption); }
 void PaintManager::SetSizeBox(const Rect& r) { mSizeBox = r; }

@@ -92,9 +92,14 @@ public:
     // Window geometry from the layout (skin units; the scaled values are applied).
     Size GetInitSize() const;  // scaled
     void SetInitSize(Size skinUnits);
-    void SetMinInfo(Size skinUnits);
-    void SetMaxInfo(Size skinUnits);
-    Size GetMinInfo() const;  // scaled; 0 = none
+    // The window's minimum/maximum size in device pixels, applied at once (0 = none).
+    // The layout's "mininfo"/"maxinfo" are skin units and follow the DPI unless the
+    // program set a size itself.
+    void SetMinInfo(Size devicePixels);
+    void SetMaxInfo(Size devicePixels);
+    void SetSkinMinInfo(Size skinUnits);
+    void SetSkinMaxInfo(Size skinUnits);
+    Size GetMinInfo() const;
     Size GetMaxInfo() const;
     void SetCaptionRect(const Rect& skinUnits);  // bottom: caption height from the top
     Rect GetCaptionRect() const;                 // scaled
@@ -172,7 +177,8 @@ private:
     int mDefaultFont = -2;  // -2: none declared
     Color mDefaultTextColor = 0xFF000000, mDefaultDisabledColor = 0xFFA7A6AA;
     std::map<std::string, std::string> mDefaultAttributes;  // lower-case class
-    Size mInitSize, mMinInfo, mMaxInfo;
+    void ApplyMinMax();
+    Size mInitSize, mMinInfo, mMaxInfo, mMinSkin, mMaxSkin;
     Rect mCaption, mSizeBox;
     std::vector<ControlTimer> mTimers;
     std::vector<INotify*> mNotifiers;

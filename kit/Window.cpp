@@ -41,9 +41,11 @@ protected:
         p.fillRect(r, Qt::white);
         mWindow->mManager.Paint(p, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     }
-    void resizeEvent(QResizeEvent*) override {
+    void resizeEvent(QResizeEvent*) override { SizeMessage(); }
+    void SizeMessage() {
         if (!mWindow) return;
-        mWindow->HandleMessage(WM_SIZE, 0, MakePointParam(width(), height()), nullptr);
+        const std::uintptr_t state = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        mWindow->HandleMessage(WM_SIZE, state, MakePointParam(width(), height()), nullptr);
     }
     void mousePressEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN); }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP); }
@@ -84,6 +86,8 @@ protected:
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::ActivationChange && mWindow)
             mWindow->HandleMessage(WM_ACTIVATE, isActiveWindow() ? 1 : 0, 0, nullptr);
+        else if (e->type() == QEvent::WindowStateChange)
+            SizeMessage();  // maximise and restore: dialogs swap "maxbtn" and "restorebtn"
         QWidget::changeEvent(e);
     }
     void focusInEvent(QFocusEvent*) override {}
@@ -261,9 +265,7 @@ WindowHandle WindowBase::Create(WindowBase* owner, std::string_view name, std::u
     Size size = mManager.GetInitSize();
     if (size.cx <= 0 || size.cy <= 0) size = {width > 0 ? width : 400, height > 0 ? height : 300};
     mWidget->resize(size.cx, size.cy);
-    const Size minInfo = mManager.GetMinInfo(), maxInfo = mManager.GetMaxInfo();
-    if (minInfo.cx > 0 && minInfo.cy > 0) mWidget->setMinimumSize(minInfo.cx, minInfo.cy);
-    if (maxInfo.cx > 0 && maxInfo.cy > 0) mWidget->setMaximumSize(maxInfo.cx, maxInfo.cy);
+    mManager.ApplyMinMax();
     mWidget->move(x, y);
     if (WindowBase* o = GetOwner()) {
         mWidget->winId();  // makes the QWindow for the transient parent
