@@ -222,11 +222,8 @@ bool DeviceLink::SendCtrlCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uin
         dump.reserve(HID_OUT_REPORT_SIZE * 3);
         for (std::size_t i = 0; i < HID_OUT_REPORT_SIZE; ++i)
             dump += (secret && i >= 7 && i < 7u + n) ? std::wstring(L"xx ") : wire::HexByte(report[i], L"");
-        DebugLog(L"begain to write data to devices:\n");
         // The whole dump is one call, so another thread's line cannot split it.
-        gLogTimeStamp = false;
-        DebugLog(L"%ls\n", dump);
-        gLogTimeStamp = true;
+        DebugLog(L"begain to write data to devices:%ls\n", dump);
     }
     DebugLog(L"set WRITE_ROPRT = TRUE\n");
 
@@ -297,10 +294,7 @@ DeviceLink::ReadOutcome DeviceLink::ReadReport(std::uint8_t* buffer, std::uint32
         dump.reserve(static_cast<std::size_t>(count) * 3);
         for (int i = 0; i < count; ++i)
             dump += tracker.Secret(buffer[i]) ? std::wstring(L"xx ") : wire::HexByte(buffer[i], L"");
-        DebugLog(L"read data: \n");
-        gLogTimeStamp = false;
-        DebugLog(L"%ls\n", dump);
-        gLogTimeStamp = true;
+        DebugLog(L"read data: %ls\n", dump);
     }
     for (int i = 0; i < count; ++i) PushRxByte(buffer[i]);
     DrainRxRing();
