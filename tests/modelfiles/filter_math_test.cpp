@@ -41,6 +41,9 @@ TEST(FilterMath, LogAxis) {
 // Values worked out by make_filter_reference.py from the formulas alone.
 TEST(FilterMath, MatchesIndependentReference) {
     const char* root = std::getenv("KORVEL_SOURCE_DIR");
+#ifdef KORVEL_TEST_SOURCE_DIR
+    if (!root) root = KORVEL_TEST_SOURCE_DIR;
+#endif
     ASSERT_NE(root, nullptr);
     std::ifstream in(std::string(root) + "/tests/modelfiles/filter_reference.txt");
     ASSERT_TRUE(in) << "filter_reference.txt missing";

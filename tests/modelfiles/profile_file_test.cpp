@@ -120,6 +120,9 @@ void Scramble(Profile& p, int seed) {
 
 std::string Fixture(const char* name) {
     const char* root = std::getenv("KORVEL_SOURCE_DIR");
+#ifdef KORVEL_TEST_SOURCE_DIR
+    if (!root) root = KORVEL_TEST_SOURCE_DIR;
+#endif
     return root ? ReadText(fs::path(root) / "tests/modelfiles" / name) : std::string();
 }
 
