@@ -422,12 +422,20 @@ int World::Read(hid_device* h, unsigned char* data, std::size_t length, int time
             platform::SleepMs(1);
             lk.lock();
         } else {
-            auto wake = forever ? SteadyClock::time_point::max() : startTp + std::chrono::milliseconds(timeoutMs);
-            if (!h->queue.empty()) wake = std::min(wake, h->queue.front().dueTp);
+            // No time_point::max() here: some library versions overflow converting it.
+            bool timed = !forever;
+            auto wake = forever ? SteadyClock::now() : startTp + std::chrono::milliseconds(timeoutMs);
+            auto earlier = [&](SteadyClock::time_point t) {
+                wake = timed ? std::min(wake, t) : t;
+                timed = true;
+            };
+            if (!h->queue.empty()) earlier(h->queue.front().dueTp);
             const std::uint64_t next = NextEventLocked();
-            if (next != kNever)
-                wake = std::min(wake, SteadyClock::now() + std::chrono::milliseconds(next > now ? next - now : 0));
-            mCv.wait_until(lk, wake);
+            if (next != kNever) earlier(SteadyClock::now() + std::chrono::milliseconds(next > now ? next - now : 0));
+            if (timed)
+                mCv.wait_until(lk, wake);
+            else
+                mCv.wait(lk);
         }
     }
     --h->readers;

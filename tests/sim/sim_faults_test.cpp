@@ -177,10 +177,14 @@ TEST_F(Faults, TimedUnplugAndReplugRunOnTheClock) {
 }
 
 TEST_F(Faults, BlockedReadEndsWhenAnotherThreadUnplugsOrCloses) {
-    for (bool close : {false, true}) {
-        SCOPED_TRACE(close ? "close" : "unplug");
+    // On the fake clock the read sleeps in steps; on the system clock it waits on a
+    // condition. Neither waits for time: the read blocks without limit until interrupted.
+    for (int run = 0; run < 4; ++run) {
+        const bool close = run % 2 == 1, realClock = run >= 2;
+        SCOPED_TRACE(std::string(close ? "close" : "unplug") + (realClock ? ", system clock" : ", fake clock"));
         TearDown();
         SetUp();
+        platform::SetClock(realClock ? nullptr : &clock.clock);
         std::atomic<bool> started{false};
         std::atomic<int> result{1};
         std::thread reader([&] {
@@ -198,6 +202,7 @@ TEST_F(Faults, BlockedReadEndsWhenAnotherThreadUnplugsOrCloses) {
         reader.join();
         EXPECT_EQ(result, -1);
     }
+    platform::SetClock(&clock.clock);
 }
 
 TEST_F(Faults, ReadsAndWritesFromTwoThreads) {
