@@ -81,6 +81,7 @@ TEST_F(Startup, LogsStartLinesInOrderThenQuits) {
     work.Touch("savelog.ini");
     std::vector<std::string> shown;
     EXPECT_EQ(Run([&](CMainWnd& w, int build) {
+                  w.Close(0);  // posted: handled once the loop runs, whatever the checks find
                   EXPECT_EQ(build, 1);
                   EXPECT_TRUE(w.IsWindow());
                   EXPECT_EQ(w.GetWindowClassName(), "MainWnd");
@@ -90,7 +91,6 @@ TEST_F(Startup, LogsStartLinesInOrderThenQuits) {
                   EXPECT_EQ(title->GetText(), "DSP audio");
                   EXPECT_NE(w.FindControl("closebtn"), nullptr);
                   EXPECT_NE(w.FindControl("minbtn"), nullptr);
-                  w.Close(0);
               }),
               0);
     const auto lines = LogLines(work.path / "save.log");
@@ -129,10 +129,11 @@ TEST_F(Startup, ModelChangeToAnotherSkinRebuildsTheWindow) {
                       bool changed = false;
                       std::thread([&] { changed = changeModel(findModel(96)); }).join();
                       EXPECT_TRUE(changed);
+                      if (!changed) w.Close(0);
                   } else {
+                      w.Close(0);
                       EXPECT_EQ(modelIndex.load(), 1);
                       EXPECT_FALSE(gNeedReload.load());
-                      w.Close(0);
                   }
               }),
               0);
@@ -154,9 +155,9 @@ TEST_F(Startup, MissingSkinResourceStillOpensTheWindow) {
 
     bool opened = false;
     EXPECT_EQ(Run([&](CMainWnd& w, int) {
+                  w.Close(0);
                   opened = w.IsWindow();
                   EXPECT_EQ(w.FindControl("title_text"), nullptr);  // no skin, no controls
-                  w.Close(0);
               }),
               0);
     EXPECT_TRUE(opened);
