@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/Control.h"
 #include "kit/LoopInternal.h"
 #include "kit/Messages.h"
 #include "kit/Window.h"
@@ -299,8 +300,27 @@ void ResetQuit() {
     State().quitCode = 0;
 }
 
+namespace {
+std::vector<Control*>& Graveyard() {
+    static auto* g = new std::vector<Control*>;
+    return *g;
+}
+bool DrainGraveyard() {
+    auto& g = Graveyard();
+    if (g.empty()) return false;
+    std::vector<Control*> dead;
+    dead.swap(g);
+    for (Control* c : dead) delete c;
+    return true;
+}
+}  // namespace
+
+void DeferDelete(Control* control) {
+    if (control) Graveyard().push_back(control);
+}
+
 bool PumpOnce() {
-    bool any = false;
+    bool any = DrainGraveyard();
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QThread::currentThread()))
         any = d->processEvents(QEventLoop::AllEvents) || any;
     while (DispatchOnePosted()) any = true;

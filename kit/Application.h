@@ -20,6 +20,8 @@ class QApplication;
 
 namespace kit {
 
+class Control;
+
 // Sets QT_ENABLE_HIGHDPI_SCALING=0 (the kit scales by the window's DPI itself) and makes
 // the QApplication. Call once, on the user-interface thread, before any window. It also
 // installs the kit as platform::SetPoster; the poster is removed when the object goes.
@@ -46,6 +48,9 @@ bool PostMessage(platform::WindowHandle target, std::uint32_t msg, std::uintptr_
 // messages, through the window's HandleMessage (message WM_KIT_CALL); dropped when the
 // window is gone.
 bool PostCall(platform::WindowHandle target, std::function<void()> work);
+
+// Deletes a control (detached from any tree) when the loop next runs.
+void DeferDelete(Control* control);
 
 // Dispatches what is queued or due now without waiting. Returns true when anything ran.
 // (The test driver pumps with this; nested loops use it too.)

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "kit/Application.h"
 #include "kit/PaintManager.h"
 
 namespace kit {
@@ -43,20 +44,17 @@ bool Container::AddAt(Control* child, int index) {
     return true;
 }
 
+// Removed controls leave the tree (and the manager's names, focus, capture, hot) at
+// once but are deleted by the loop afterwards: the removal may run inside a handler of
+// the removed control itself (a click that rebuilds its own list).
 bool Container::Remove(Control* child) {
-    const int i = GetItemIndex(child);
-    if (i < 0) return false;
-    mItems.erase(mItems.begin() + i);
-    delete child;  // its destructor (and its children's) tells the manager
-    NeedUpdate();
+    if (!Detach(child)) return false;
+    DeferDelete(child);
     return true;
 }
 
 void Container::RemoveAll() {
-    std::vector<Control*> items;
-    items.swap(mItems);
-    for (Control* c : items) delete c;
-    NeedUpdate();
+    while (!mItems.empty()) Remove(mItems.back());
 }
 
 Control* Container::Detach(Control* child) {

@@ -312,6 +312,7 @@ void PaintManager::SendNotify(Control* sender, std::string_view type, std::uintp
 }
 
 void PaintManager::SendNotify(NotifyMsg& msg) {
+    if (mWindow && !mWindow->IsWindow()) return;  // the native window is gone
     const std::vector<INotify*> notifiers = mNotifiers;  // a handler may add or remove one
     for (INotify* n : notifiers) n->Notify(msg);
 }

@@ -64,6 +64,7 @@ public:
         if (e.type == kit::EventType::ButtonUp && GetPos().Contains(e.ptMouse)) {
             kit::Control::DoEvent(e);
             SendNotify("click");
+            Invalidate();  // like a button repainting itself after the handler ran
             return;
         }
         kit::Control::DoEvent(e);

@@ -132,6 +132,29 @@ TEST_F(LayoutTest, SubLayoutBuiltAtRunTimeIsFoundThroughTheWindow) {
     EXPECT_EQ(w.GetPaintManager().GetFocus(), nullptr);
 }
 
+TEST_F(LayoutTest, AClickHandlerMayRemoveItsOwnSender) {
+    TestWindow w;
+    w.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
+    auto* host = static_cast<kit::Container*>(w.FindControl("channel_settings")->GetInterface("Container"));
+    ASSERT_NE(kit::Builder::Build("xml/sub.xml", &w, &w.GetPaintManager(), host), nullptr);
+    int rebuilt = 0;
+    w.onNotify = [&](kit::NotifyMsg& m) {
+        if (m.type == "click" && m.sender->GetName() == "sub_probe") {
+            host->RemoveAll();  // the sender goes while its handler is on the stack
+            kit::Builder::Build("xml/sub.xml", &w, &w.GetPaintManager(), host);
+            ++rebuilt;
+        }
+        return false;
+    };
+    TestDriver d(w);
+    d.Open();
+    d.Click("sub_probe");
+    d.Pump();
+    d.Click("sub_probe");
+    EXPECT_EQ(rebuilt, 2);
+    EXPECT_EQ(host->GetCount(), 2);
+}
+
 TEST_F(LayoutTest, MalformedOrMissingLayoutsGiveNoTree) {
     TestWindow w("");
     w.Create(nullptr, "x", kit::kStylePopup);
