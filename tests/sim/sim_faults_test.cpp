@@ -285,7 +285,10 @@ TEST_F(Faults, SeveralDevicesWithTheirOwnPathsAndStrings) {
 TEST(SimConfig, DescriptionFilePlugsWhatItDescribes) {
     sim::Simulator::Reset();
     std::string error;
-    const std::string root = std::getenv("KORVEL_SOURCE_DIR") ? std::getenv("KORVEL_SOURCE_DIR") : ".";
+    // The repository root: from the environment, else from where this file was compiled.
+    const char* env = std::getenv("KORVEL_SOURCE_DIR");
+    const std::string here = __FILE__;
+    const std::string root = env ? env : here.substr(0, here.rfind("/tests/sim/"));
     ASSERT_TRUE(sim::Simulator::LoadConfigFile(root + "/sim/sample-device.conf", &error)) << error;
     ASSERT_EQ(sim::Simulator::Paths(), std::vector<std::string>{"sim-hidraw0"});
     sim::Simulator::Reset();
