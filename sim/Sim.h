@@ -223,14 +223,19 @@ public:
     // sub-command: ranged per-channel values (0x07..0x0D, 0x12, 0x20..0x22, 0x34, 0x37, 0x38,
     // 0x43, 0x49, 0x4A): (source, channel, 0); filter 0x05: (0, channel, 0) holding 8 bytes
     // HP type, HP freq (2), HP slope, LP type, LP freq (2), LP slope; EQ 0x06 and input EQ 0x23:
-    // (source, channel, band); input mix trim 0x24: (source, input, output); 0x47 and 0x4D:
-    // (source, channel, 0); 0x0E/0x30/0x31, 0x0F, 0x36, 0x4C, 0x83: (source or 0, 0, 0) holding
-    // the bytes after the header. A key never written reads as the factory value.
+    // (source, channel, band); input mix trim 0x24 (and 0x28): (source, input, output);
+    // compressor 0x3E: (source, channel, 0) holding the 11 bytes from the bypass flag on;
+    // 0x47: (source, channel, 0) holding second source, second channel, gain; 0x4D:
+    // (source, channel, 0) holding second source, second channel; 0x0E/0x30/0x31 (link flag,
+    // pair count, pairs as written), 0x0F and 0x10: (0, 0, 0) holding the bytes after the scene;
+    // 0x36, 0x83 and 0x4C (count, flags): (source, 0, 0) holding the bytes after scene and
+    // source. A key never written reads as the factory value.
     std::vector<std::uint8_t> Param(int scene, std::uint8_t sub, int a, int b = 0, int c = 0) const;
     void SetParam(int scene, std::uint8_t sub, int a, int b, int c, const std::vector<std::uint8_t>& bytes);
-    // Device-wide values without scene: DSP 0x01..0x04, 0x10, 0x13 (calibration status, 5 bytes),
-    // 0x26, 0x27 (per input: Setting(kCmdDsp, 0x27, input)), 0x32, 0x35, 0x39..0x3D, 0x3F..0x41
-    // (clip flags per source and channel: index = source * 64 + channel), 0x44, 0x45, 0x4B, 0x4E,
+    // Device-wide values without scene: DSP 0x01..0x04, 0x13 (index 0: the calibration status
+    // read back, 5 bytes; index 1: the last calibration control written),
+    // 0x1D, 0x1E, 0x26, 0x27 (per input: Setting(kCmdDsp, 0x27, input)), 0x32, 0x33, 0x35,
+    // 0x39..0x3D, 0x3F, 0x40 and 0x41 (clip flags, index = source * 64 + channel), 0x44, 0x45, 0x4B, 0x4E,
     // 0x4F, 0x50, 0x51; MCU 0x0D (password record), 0x41, 0x91, 0x92, 0x95, 0x97; KTV 0x01..0x0A.
     std::vector<std::uint8_t> Setting(std::uint8_t cmd, std::uint8_t sub, int index = 0) const;
     void SetSetting(std::uint8_t cmd, std::uint8_t sub, const std::vector<std::uint8_t>& bytes, int index = 0);
