@@ -239,8 +239,9 @@ void Skin::SetResourcePath(std::string_view folder) {
     SkinState& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     s.folder = Normalise(folder);
+    while (!s.folder.empty() && s.folder.back() == '/') s.folder.pop_back();
     // Keep an absolute path absolute.
-    if (!folder.empty() && (folder.front() == '/' )) s.folder.insert(0, "/");
+    if (!folder.empty() && (folder.front() == '/' || folder.front() == '\\')) s.folder.insert(0, "/");
 }
 
 bool Skin::HasZip() {

@@ -52,6 +52,16 @@ TEST_F(SkinTest, EmbeddedArchiveOpensWithItsPasswordOnly) {
     EXPECT_FALSE(kit::Skin::SetZip(junk, "x"));
 }
 
+TEST_F(SkinTest, WithoutAnArchiveTheSkinFolderServes) {
+    kit::Skin::Reset();
+    kit::Skin::SetResourcePath(std::string(KIT_TEST_SKIN_DIR) + "\\");
+    EXPECT_FALSE(kit::Skin::HasZip());
+    ASSERT_TRUE(kit::Skin::LoadResourceList("xml\\res.xml"));
+    TestWindow w("XML_MSG");
+    w.Create(nullptr, "msgwnd", kit::kStylePopup);
+    EXPECT_NE(w.FindControl("MessageText"), nullptr);
+}
+
 TEST_F(SkinTest, ImagesDecodeFromTheArchive) {
     const kit::ImageData* dot = kit::LoadSkinImage("img\\dot.png");
     ASSERT_NE(dot, nullptr);
