@@ -122,7 +122,6 @@ private:
     std::shared_ptr<Simulator::PlugListener> mListener;
     std::vector<TraceEntry> mTrace;
     std::ofstream mTraceFile;
-    bool mConfigLoaded = false;
     std::wstring mGlobalError = L"Success";
 };
 
