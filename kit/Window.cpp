@@ -365,7 +365,8 @@ void WindowBase::ShowWindow(bool show, bool takeFocus) {
     if (show) {
         mWidget->show();
         if (takeFocus) {
-            mWidget->raise();
+            // The offscreen platform of the tests has no stacking order to change.
+            if (QGuiApplication::platformName() != QLatin1String("offscreen")) mWidget->raise();
             mWidget->activateWindow();
         }
     } else {
@@ -402,6 +403,12 @@ Rect WindowBase::GetWindowRect() const {
     if (!mWidget) return {};
     const QRect g = mWidget->frameGeometry();
     return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+Point WindowBase::ClientToScreen(Point pt) const {
+    if (!mWidget) return pt;
+    const QPoint g = mWidget->mapToGlobal(QPoint(pt.x, pt.y));
+    return {g.x(), g.y()};
 }
 
 void WindowBase::MoveWindow(int x, int y) {

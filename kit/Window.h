@@ -135,6 +135,7 @@ public:
     void ResizeClient(int width, int height);  // device pixels
     Rect GetWindowRect() const;                // screen coordinates
     void MoveWindow(int x, int y);
+    Point ClientToScreen(Point pt) const;      // for placing pop-ups at a control
 
     // Synchronous message (HandleMessage at once); 0 when the native window is gone.
     std::intptr_t SendMessage(std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
