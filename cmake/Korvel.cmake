@@ -43,11 +43,14 @@ function(korvel_add_test name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
   korvel_warnings(${name})
+  # The environment goes through a launcher: discovered tests take it for listing and for
+  # running alike, and a list-valued ENVIRONMENT property does not survive discovery.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;KORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;KORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # korvel_add_fuzzer(name SOURCES ... LIBS ...): built only with KORVEL_FUZZ (clang, libFuzzer).
