@@ -120,6 +120,28 @@ TEST_F(WindowTest, OwnerStaysDisabledUntilItsLastModalChildEnds) {
     EXPECT_TRUE(owner.IsWindowEnabled());
 }
 
+TEST_F(WindowTest, AModalClosedUnderANewerModalEndsItsLoopWhenControlReturns) {
+    // A second busy window replaces the first: the first's close is dispatched inside the
+    // second's loop, and the first's loop ends once the second returns.
+    TestWindow owner, first("XML_MSG"), second("XML_MSG");
+    owner.Create(nullptr, "mainwnd", kit::kStyleOverlapped | kit::kStyleVisible);
+    const auto h1 = first.Create(&owner, "loadingwnd", kit::kStylePopup);
+    std::vector<std::string> seen;
+    kit::PostCall(h1, [&] {
+        first.Close(3);
+        const auto h2 = second.Create(&owner, "loadingwnd", kit::kStylePopup);
+        kit::PostCall(h2, [&] {
+            seen.push_back(first.IsWindow() ? "first-alive" : "first-gone");
+            seen.push_back(owner.IsWindowEnabled() ? "enabled" : "disabled");
+            second.Close(5);
+        });
+        seen.push_back("second=" + std::to_string(second.ShowModal()));
+    });
+    seen.push_back("first=" + std::to_string(first.ShowModal()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first-gone", "disabled", "second=5", "first=3"}));
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
 TEST_F(WindowTest, QuitInsideANestedModalEndsEveryLoopAndLeavesTheWindow) {
     TestWindow owner, dlg("XML_MSG");
     const auto ho = owner.Create(nullptr, "mainwnd", kit::kStyleOverlapped | kit::kStyleVisible);
