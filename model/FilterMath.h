@@ -61,7 +61,7 @@ std::vector<double> MakeLogFreqAxis(double fmax = kFilterSampleRate, int n = kCu
 // Peaking EQ section of `gainDb` at `f` Hz. A boost and a cut of the same size mirror
 // each other in dB.
 Biquad PeakingBiquad(double fs, double f, double gainDb, double q);
-// Second-order all-pass at `f` Hz: 0 dB everywhere, a phase of pi at `f`.
+// Second-order all-pass at `f` Hz: 0 dB everywhere, half a turn of phase (+-pi) at `f`.
 Biquad AllPassBiquad(double fs, double f, double q);
 
 // The four-section design of a crossover filter. kind: kPassHigh or kPassLow; type: the
@@ -71,8 +71,10 @@ PassDesign DesignPassFilter(int kind, double cutoffHz, int type, int slope);
 
 // Magnitude (dB) and phase (rad) of one section over the axis, with the axis's
 // second-to-last point taken as the Nyquist frequency. A point where |H|^2 is 1e-8 or
-// less reads -400 dB with phase 0. Writes min(axis, mag, phase sizes) points; an axis
-// of fewer than 2 points gives 0 dB and phase 0.
+// less reads -400 dB with phase 0; a point exactly on a pole (an undamped section at its
+// cut-off) reads +400 dB with phase 0, so curves never carry infinities. Writes
+// min(axis, mag, phase sizes) points; an axis of fewer than 2 points gives 0 dB and
+// phase 0.
 void FilterResponse(const Biquad& section, std::span<const double> axis, std::span<double> magDb,
                     std::span<double> phaseRad);
 
