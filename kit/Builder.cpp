@@ -31,6 +31,10 @@ std::map<std::string, ControlFactory>& Factories() {
     return *f;
 }
 
+// True while the kinds are being registered: RegisterControl calls from
+// RegisterStandardControls must not wait on the registration they are part of.
+bool gRegisteringKinds = false;
+
 void EnsureKinds() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -41,7 +45,9 @@ void EnsureKinds() {
         f.emplace("horizontallayout", [] { return new HorizontalLayout; });
         f.emplace("tablayout", [] { return new TabLayout; });
 #if defined(KIT_HAS_STANDARD_CONTROLS)
+        gRegisteringKinds = true;
         RegisterStandardControls();
+        gRegisteringKinds = false;
 #endif
     });
 }
@@ -54,6 +60,9 @@ bool IsWindowSetting(const char* tag) {
 
 void ApplyWindow(const tinyxml2::XMLElement* win, PaintManager* m) {
     if (!m) return;
+    // The skin's shared declarations first; the layout's own ones replace them.
+    for (const SharedFont& f : Skin::SharedFonts()) m->AddFont(f.id, f.face, f.size, f.bold, f.underline, f.italic, f.isDefault);
+    for (const auto& [cls, list] : Skin::SharedDefaults()) m->AddDefaultAttributeList(cls, list);
     for (const tinyxml2::XMLAttribute* a = win->FirstAttribute(); a; a = a->Next()) {
         const std::string_view n = a->Name(), v = a->Value();
         Size s;
@@ -143,7 +152,7 @@ Control* BuildDoc(tinyxml2::XMLDocument& doc, IBuilderCallback* cb, PaintManager
 }  // namespace
 
 void RegisterControl(std::string_view tag, ControlFactory factory) {
-    EnsureKinds();
+    if (!gRegisteringKinds) EnsureKinds();
     Factories()[Lower(tag)] = std::move(factory);
 }
 

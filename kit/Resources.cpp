@@ -90,6 +90,8 @@ struct SkinState {
     unzFile uf = nullptr;
     std::string folder;
     std::map<std::string, std::string> layouts;  // lower-case name -> file
+    std::vector<SharedFont> fonts;
+    std::vector<std::pair<std::string, std::string>> defaults;
 };
 
 SkinState& S() {
@@ -272,14 +274,28 @@ bool Skin::LoadResourceList(std::string_view file) {
     const tinyxml2::XMLElement* root = doc.RootElement();
     if (!root) return false;
     std::map<std::string, std::string> layouts;
+    std::vector<SharedFont> fonts;
+    std::vector<std::pair<std::string, std::string>> defaults;
+    auto flag = [](const tinyxml2::XMLElement* e, const char* n) {
+        const char* v = e->Attribute(n);
+        return v && ParseBool(v);
+    };
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         const char* name = e->Attribute("name");
-        const char* f = e->Attribute("file");
-        if (name && f) layouts[Lower(name)] = Normalise(f);
+        if (EqualsNoCase(e->Name(), "Font")) {
+            fonts.push_back({e->IntAttribute("id", 0), name ? name : "", e->IntAttribute("size", 12), flag(e, "bold"),
+                             flag(e, "underline"), flag(e, "italic"), flag(e, "default")});
+        } else if (EqualsNoCase(e->Name(), "Default")) {
+            if (name && e->Attribute("value")) defaults.emplace_back(name, e->Attribute("value"));
+        } else if (const char* f = e->Attribute("file"); name && f) {
+            layouts[Lower(name)] = Normalise(f);
+        }
     }
     SkinState& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     s.layouts = std::move(layouts);
+    s.fonts = std::move(fonts);
+    s.defaults = std::move(defaults);
     return true;
 }
 
@@ -288,6 +304,18 @@ std::string Skin::ResolveLayout(std::string_view name) {
     std::lock_guard<std::mutex> g(s.lock);
     auto it = s.layouts.find(Lower(name));
     return it == s.layouts.end() ? Normalise(name) : it->second;
+}
+
+std::vector<SharedFont> Skin::SharedFonts() {
+    SkinState& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.fonts;
+}
+
+std::vector<std::pair<std::string, std::string>> Skin::SharedDefaults() {
+    SkinState& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.defaults;
 }
 
 void Skin::Term() { ClearImageCache(); }
@@ -302,6 +330,8 @@ void Skin::Reset() {
     s.hasZip = false;
     s.folder.clear();
     s.layouts.clear();
+    s.fonts.clear();
+    s.defaults.clear();
 }
 
 }  // namespace kit

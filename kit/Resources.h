@@ -8,15 +8,19 @@
 // The skin is a password-protected zip held in memory (the kit keeps its own copy of the
 // bytes), or, without an archive, a folder on disk. Names inside it use '/' or '\'
 // (normalised) and are matched without regard to case. The resource list
-// ("xml\res.xml") maps layout names to files:
+// ("xml\res.xml") maps layout names to files, and may declare fonts and default
+// attribute lists shared by every window (a layout's own declarations win):
 //     <Resources>
 //       <Layout name="XML_MAIN" file="xml/main.xml"/>
+//       <Font id="0" name="Arial" size="12" bold="false" default="true"/>
+//       <Default name="Button" value="textcolor=&quot;#FF000000&quot;"/>
 //     </Resources>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -33,8 +37,17 @@ std::string EmbeddedPassword(std::string_view name);
 std::string GetInstancePath();
 
 // ---- the skin ----
+struct SharedFont {
+    int id = 0;
+    std::string face;
+    int size = 12;
+    bool bold = false, underline = false, italic = false, isDefault = false;
+};
+
 class Skin {
 public:
+    static std::vector<SharedFont> SharedFonts();
+    static std::vector<std::pair<std::string, std::string>> SharedDefaults();  // class, list
     // Takes a copy of `bytes`. False when the bytes are not a zip archive.
     static bool SetZip(std::span<const std::uint8_t> bytes, std::string_view password);
     // A folder used when no archive is set (also the base of relative names).

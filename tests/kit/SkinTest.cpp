@@ -31,6 +31,10 @@ TEST_F(SkinTest, EmbeddedArchiveOpensWithItsPasswordOnly) {
     TestWindow good;
     good.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
     EXPECT_NE(good.FindControl("confirm_btn"), nullptr);
+    // Shared declarations of the resource list: a font and a kind's default attributes.
+    EXPECT_EQ(good.GetPaintManager().GetFont(1).pixelSize(), 16);
+    EXPECT_TRUE(good.GetPaintManager().GetFont(1).bold());
+    EXPECT_EQ(good.FindControl("left")->GetToolTip(), "probe");
     // Wrong password: nothing can be read, and a window comes up empty.
     kit::Skin::Reset();
     ASSERT_TRUE(kit::Skin::SetZip(zip, "not-the-password"));
