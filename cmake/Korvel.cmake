@@ -10,6 +10,12 @@ if(KORVEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(KORVEL_FUZZ)
+  # Instrument every library, not just the fuzzer's own file, so coverage guides the search.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(korvel_warnings target)
   target_compile_options(${target} PRIVATE ${KORVEL_WARNINGS})
 endfunction()
