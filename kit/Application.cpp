@@ -241,6 +241,15 @@ void KillAllTimers(platform::WindowHandle handle) {
 
 int LoopDepth() { return State().depth; }
 
+int& WidgetEventDepth() {
+    static int depth = 0;
+    return depth;
+}
+
+void DeleteDeadWidgets() {
+    if (WidgetEventDepth() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace detail
 
 // ---- public ----
@@ -333,9 +342,7 @@ void RunLoopUntil(const std::function<bool()>& done) {
     ++s.depth;
     while (!s.quit && !done()) {
         const bool any = PumpOnce();
-        // Native windows of destroyed kit windows are deleted here, where no handler of
-        // theirs can be on the stack: only the outermost loop does it.
-        if (s.depth == 1) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        detail::DeleteDeadWidgets();
         if (any) continue;
         if (s.quit || done()) break;
         ScheduleTimerWake();

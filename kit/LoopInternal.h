@@ -21,5 +21,9 @@ bool KillTimer(platform::WindowHandle handle, std::uintptr_t id);
 void KillAllTimers(platform::WindowHandle handle);
 // How many kit loops (main and modal) are running on the stack.
 int LoopDepth();
+// How many native-window event handlers are on the stack; native windows of destroyed
+// kit windows are deleted only when none is.
+int& WidgetEventDepth();
+void DeleteDeadWidgets();
 
 }  // namespace kit::detail

@@ -180,7 +180,7 @@ void TestDriver::PumpAll() {
                 any = true;
             }
         }
-        if (detail::LoopDepth() == 0) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        detail::DeleteDeadWidgets();
         if (!any) return;
     }
 }

@@ -34,6 +34,13 @@ public:
     bool allowClose = false;
 
 protected:
+    bool event(QEvent* e) override {
+        // Counted so that a loop nested in a handler never deletes this widget under it.
+        ++detail::WidgetEventDepth();
+        const bool r = QWidget::event(e);
+        --detail::WidgetEventDepth();
+        return r;
+    }
     void paintEvent(QPaintEvent* e) override {
         if (!mWindow) return;
         QPainter p(this);

@@ -51,7 +51,6 @@ protected:
 
 class Option : public Button {
 public:
-    ~Option() override;
     std::string_view GetClass() const override;  // "Option"
     void* GetInterface(std::string_view name) override;
     bool Activate() override;

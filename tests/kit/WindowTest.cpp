@@ -41,6 +41,23 @@ TEST_F(WindowTest, ObjectOutlivesItsNativeWindowAndCallsOnItDoNothing) {
     TestDriver::PumpAll();
 }
 
+TEST_F(WindowTest, AHandlerMayDestroyItsWindowWhileTheNativeEventIsOnTheStack) {
+    TestWindow w;
+    w.onNotify = [&](kit::NotifyMsg& m) {
+        if (m.type == "click") w.DestroyWindow();
+        return true;
+    };
+    w.Create(nullptr, "x", kit::kStylePopup);
+    TestDriver d(w);
+    d.Open();
+    d.Click("confirm_btn");
+    EXPECT_FALSE(w.IsWindow());
+    EXPECT_EQ(w.finalCalls, 1);
+    d.Click("confirm_btn");  // nothing left to click
+    d.Key(kit::VK_RETURN);
+    d.Pump();
+}
+
 TEST_F(WindowTest, ShowModalReturnsTheCloseCode) {
     struct Case {
         const char* how;

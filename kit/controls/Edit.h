@@ -1,0 +1,72 @@
+#pragma once
+// kit::Edit: a single-line edit box. While it has the focus a QLineEdit child sits over
+// it (the native edit); the control's text follows every change in it, so "return" and
+// "killfocus" handlers read the typed text with GetText. Focus loss closes the child
+// (the manager sends "killfocus").
+//
+// Keys while editing: Return sends "return"; Left, Up, Right, Down send
+// "valuechangedleft", "valuechangedup", "valuechangedright", "valuechangeddown" and never
+// reach the child, so the caret does not move; Tab is swallowed. Other keys are the
+// child's own. The wheel over an enabled box sends "valuechangedup" (up) or
+// "valuechangeddown", whether or not it is being edited, and nothing behind it scrolls.
+// A user change of the text sends "textchanged"; SetText is silent.
+//
+// Attributes: "password", "readonly", "maxchar", "nativebkcolor", plus the label's.
+#include <string>
+
+#include "kit/controls/Label.h"
+
+class QKeyEvent;
+class QLineEdit;
+
+namespace kit {
+
+class EditLine;
+
+class Edit : public Label {
+public:
+    Edit();
+    ~Edit() override;
+    std::string_view GetClass() const override;  // "Edit"
+    void* GetInterface(std::string_view name) override;
+    std::uint32_t GetControlFlags() const override;
+    void DoEvent(Event& event) override;
+    void SetAttribute(std::string_view name, std::string_view value) override;
+    void SetText(std::string_view text) override;
+    void SetEnabled(bool enabled) override;
+    void SetPos(const Rect& rc, bool needInvalidate = true) override;
+    void PaintText(QPainter& painter) override;
+
+    bool IsReadOnly() const { return mReadOnly; }
+    void SetReadOnly(bool on);
+    bool IsPasswordMode() const { return mPassword; }
+    void SetPasswordMode(bool on);
+    int GetMaxChar() const { return mMaxChar; }
+    void SetMaxChar(int n);
+    // Selects the whole text (now when editing, else when editing starts).
+    void SetSelAll();
+    // Caret to the end of the text.
+    void SetSelEnd();
+    bool IsEditing() const;
+    // The native edit while editing, else null (tests look at the caret).
+    QLineEdit* GetLineEdit() const;
+
+private:
+    friend class EditLine;
+    void StartEditing();
+    void StopEditing();
+    void PlaceLine();
+    // From the child: a key pressed while it has the keyboard.
+    void OnLineKey(QKeyEvent* e);
+    void Feed(std::uint32_t vk, std::uint32_t modifiers);
+
+    EditLine* mLine = nullptr;
+    QKeyEvent* mPendingKey = nullptr;  // the child's key being routed through the window
+    bool mPendingFed = false;
+    bool mSettingText = false;
+    bool mReadOnly = false, mPassword = false, mSelectAllPending = false;
+    int mMaxChar = 255;
+    Color mNativeBkColor = 0xFFFFFFFF;
+};
+
+}  // namespace kit
