@@ -389,6 +389,83 @@ private:
 public:
     // End of DSP parameter commands
 
+    // Firmware upgrade
+    // Image files are recognised by the text their name part (after the last "/" or "\")
+    // contains, ignoring case, the first row winning: "BL_UPG.BIN" boot loader (target 3),
+    // "FLASH_UPG.BIN" DSP flash (1), "MCU_UPG.BIN" controller (2), "UPG_FW.bin" merged image
+    // whose DSP part is transferred (1); "DOWNLOAD.BAT" names the external tool's command
+    // file, which is not read at all.
+    enum class UpgImageKind { None, BootLoader, DspFlash, Controller, Merged, DownloadTool };
+    static UpgImageKind UpgImageKindOf(const std::wstring& path);
+
+    // Result codes of UpgradeStart and the readers.
+    static constexpr std::int32_t UPG_OK = 0;
+    static constexpr std::int32_t UPG_FILE_OPEN_FAIL = 1;
+    static constexpr std::int32_t UPG_FILE_INVALID = 2;
+    static constexpr std::int32_t UPG_CONNECT_FAIL = 3;    // not open, or not back after the restart
+    static constexpr std::int32_t UPG_MODE_FAIL = 4;       // upgrade mode not entered, or the start refused
+    // UpgradeStep results above the progress percentages.
+    static constexpr std::uint8_t UPG_STEP_FINISHED = 101;
+    static constexpr std::uint8_t UPG_STEP_FAILED = 255;
+    // Waits of the transfer (ms, on platform::GetClock()).
+    static constexpr std::uint32_t UPG_RESTART_WAIT_MS = 8000;
+    static constexpr std::uint32_t UPG_REOPEN_GAP_MS = 500;
+    static constexpr std::int32_t UPG_REOPEN_TRIES = 10;
+    static constexpr std::uint32_t UPG_READ_TIMEOUT_MS = 10000;
+    // A chunk whose acknowledgement has not come after this long fails the transfer.
+    static constexpr std::uint32_t UPG_ACK_GIVE_UP_MS = 30000;
+
+    // Checks the image, puts the device into its upgrade mode (restarting it and reopening
+    // the same unit when it runs its application) and sends the start command. 0 started
+    // (also for the tool's command file, which nothing here reads); 1 the file cannot be
+    // opened; 2 invalid name or image; 3 device not open, or not back after the restart;
+    // 4 upgrade mode not entered or the start refused. Every non-zero result leaves
+    // mUpgState 0 and no image held. Runs on the caller's thread; the command queue should
+    // be disabled and idle meanwhile.
+    std::int32_t UpgradeStart(const std::wstring& path, bool erase);
+    // One step of the transfer: 0..100 progress, 101 finished, 255 failed (device closed,
+    // start refused, or no acknowledgement for UPG_ACK_GIVE_UP_MS). Call until > 100. Each
+    // chunk takes three calls: send, advance, read its acknowledgement (up to 10000 ms).
+    std::uint8_t UpgradeStep();
+    bool IsUpgTargetDspFlash() const { return mUpgTarget == 1; }
+    bool IsUpgTargetMcu() const { return mUpgTarget == 2; }
+    bool IsUpgTargetBootLoader() const { return mUpgTarget == 3; }
+    // Readers: 0 valid, 1 cannot open, 2 invalid, 3 device not open (the merged reader
+    // returns 0 or 2 only). A valid image is held until the transfer ends.
+    std::int32_t MCUUpgParsingFile(const std::wstring& path);
+    std::int32_t MCUUpgBLParsingFile(const std::wstring& path);
+    std::int32_t FlashUpgParsingFile(const std::wstring& path);
+    std::int32_t ParsingUpgFWFile(const std::wstring& path);
+    std::int32_t CopyFileToBuffer(const std::wstring& path);  // single controller or boot-loader image
+    // Start commands, each awaiting its acknowledgement: 0, or 4 when the device refused
+    // (mUpgState 80). A start left unanswered counts as refused.
+    std::int32_t MCUUpgStartStep();
+    std::int32_t BLUpgStartStep();
+    std::int32_t FlashUpgStartStep();
+    std::int32_t FlashEraseStep();  // 4 only for NOT_READY; silence does not stop the upgrade
+    // Wide text in the system ANSI code page (Windows-1252, "?" for what it lacks).
+    static std::string ToNarrowString(const std::wstring& text);
+
+private:
+    void FreeUpgImages();
+    void ResetRxRing();
+    std::uint8_t UpgProgress() const;
+    // Notes the open unit (path and serial) and the units beside it before the restart.
+    void NoteUpgDevice();
+    // Opens the unit noted before the restart: the same serial where it has one, at the
+    // same path or, failing that, the only newly appeared path. False when it is not
+    // there or not told apart from another unit.
+    bool ReopenUpgDevice();
+
+public:
+    std::uint32_t mUpgSilentReads = 0;     // acknowledgement reads in a row that got nothing
+    std::uint64_t mUpgChunkSentMs = 0;     // when the chunk now awaited was sent
+    std::string mUpgDevicePath;            // the unit being upgraded, noted before its restart
+    std::wstring mUpgDeviceSerial;
+    std::vector<std::string> mUpgPathsBefore;
+    // End of firmware upgrade
+
+
     // ---- Members, in declaration order ---------------------------------------------
     // Window slots for replies; 0 is none. Written by the user-interface thread.
     std::atomic<platform::WindowHandle> mNotifyWnd{0};
