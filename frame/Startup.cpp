@@ -16,7 +16,6 @@
 #include "frame/ModelCfg.h"
 #include "frame/Paths.h"
 #include "frame/Screen.h"
-#include "frame/SkinPassword.h"
 #include "frame/TextConv.h"
 #include "kit/Application.h"
 #include "kit/Resources.h"
@@ -84,13 +83,6 @@ FontSystem QtFontSystem() {
     return sys;
 }
 
-std::filesystem::path ProgramFolder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return exe.parent_path();
-    return std::filesystem::current_path(ec);
-}
-
 // Logs the start-up lines when the flag file is there.
 void OpenLogIfAsked(const std::filesystem::path& workDir) {
     if (!OpenDebugLogIfFlagged(workDir)) return;
@@ -110,7 +102,7 @@ bool SetupSkinResources() {
     std::string folder = Utf16ToUtf8(m.mSkinPath);
     for (char& c : folder)
         if (c == '\\') c = '/';
-    kit::Skin::SetResourcePath((ProgramFolder() / folder).string());
+    kit::Skin::SetResourcePath(kit::GetInstancePath() + folder);
     DebugLog(L"%s\n", m.mSkinZipIDR);
     const std::string name = Utf16ToUtf8(m.mSkinZipIDR);
     const auto zip = kit::FindResource("ZIPRES", name);
@@ -118,7 +110,8 @@ bool SetupSkinResources() {
         SayFailure("skin resource " + name + " is missing or empty; the windows will be empty");
         return false;
     }
-    if (!kit::Skin::SetZip(zip, kSkinPassword)) {
+    // The archive's password is a build setting the packer recorded with the resource.
+    if (!kit::Skin::SetZip(zip, kit::EmbeddedPassword(name))) {
         SayFailure("skin resource " + name + " is not a zip archive; the windows will be empty");
         return false;
     }
