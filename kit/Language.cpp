@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "kit/PaintManager.h"
@@ -24,7 +25,9 @@ struct Table {
     std::map<std::string, std::string, std::less<>> texts;
 };
 
+// Loading and selecting happen on the user-interface thread; look-ups may come from any.
 struct LanguageState {
+    std::mutex lock;
     std::vector<Table> tables;
     int current = -1;
 };
@@ -41,6 +44,7 @@ void RefreshWindows() {
     }
 }
 
+// Caller holds the lock.
 std::optional<std::string> Lookup(std::string_view key) {
     LanguageState& s = L();
     if (s.current < 0) return std::nullopt;
@@ -54,6 +58,7 @@ std::optional<std::string> Lookup(std::string_view key) {
 
 bool Language::LoadFromText(std::string_view xml, std::string_view name) {
     LanguageState& s = L();
+    std::unique_lock<std::mutex> g(s.lock);
     int slot = -1;
     for (std::size_t i = 0; i < s.tables.size(); ++i)
         if (s.tables[i].name == name) slot = static_cast<int>(i);
@@ -74,6 +79,7 @@ bool Language::LoadFromText(std::string_view xml, std::string_view name) {
         s.tables[static_cast<std::size_t>(slot)] = std::move(t);
     }
     s.current = slot;  // the last loaded is current until one is selected
+    g.unlock();
     RefreshWindows();
     return true;
 }
@@ -90,9 +96,11 @@ bool Language::Load(std::string_view file, std::string_view name) {
 
 bool Language::Select(std::string_view name) {
     LanguageState& s = L();
+    std::unique_lock<std::mutex> g(s.lock);
     for (std::size_t i = 0; i < s.tables.size(); ++i) {
         if (s.tables[i].name == name) {
             s.current = static_cast<int>(i);
+            g.unlock();
             RefreshWindows();
             return true;
         }
@@ -102,11 +110,13 @@ bool Language::Select(std::string_view name) {
 
 std::string Language::CurrentName() {
     LanguageState& s = L();
+    std::lock_guard<std::mutex> g(s.lock);
     return s.current < 0 ? std::string() : s.tables[static_cast<std::size_t>(s.current)].name;
 }
 
 std::string Language::Resolve(std::string_view text) {
     if (text.find("${") == std::string_view::npos) return std::string(text);
+    std::lock_guard<std::mutex> g(L().lock);
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -131,11 +141,13 @@ std::string Language::Resolve(std::string_view text) {
 }
 
 std::string Language::GetText(std::string_view key) {
+    std::lock_guard<std::mutex> g(L().lock);
     if (auto v = Lookup(key)) return *v;
     return "${" + std::string(key) + "}";
 }
 
 void Language::Clear() {
+    std::lock_guard<std::mutex> g(L().lock);
     L().tables.clear();
     L().current = -1;
 }

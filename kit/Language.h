@@ -2,6 +2,8 @@
 // The language table: up to four language files loaded under names ("en", "cn_zh",
 // "ru", "de"), one current. A text may hold several "${key}"; each is replaced by the
 // current language's value, and an unknown key stays as written.
+// Load and Select belong to the user-interface thread; Resolve and GetText may be called
+// from any thread.
 //
 // File format (UTF-8):
 //     <Language>

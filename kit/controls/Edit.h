@@ -12,12 +12,15 @@
 // A user change of the text sends "textchanged"; SetText is silent.
 //
 // Attributes: "password", "readonly", "maxchar", "nativebkcolor", plus the label's.
+#include <memory>
 #include <string>
+
+#include <QPointer>
+#include <QLineEdit>
 
 #include "kit/controls/Label.h"
 
 class QKeyEvent;
-class QLineEdit;
 
 namespace kit {
 
@@ -60,7 +63,8 @@ private:
     void OnLineKey(QKeyEvent* e);
     void Feed(std::uint32_t vk, std::uint32_t modifiers);
 
-    EditLine* mLine = nullptr;
+    QPointer<QLineEdit> mLine;
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     QKeyEvent* mPendingKey = nullptr;  // the child's key being routed through the window
     bool mPendingFed = false;
     bool mSettingText = false;
