@@ -10,6 +10,17 @@
 //  - Quit is sticky: PostQuitMessage ends every running modal loop and the main loop,
 //    and a quit requested before RunMessageLoop makes it return at once. RunMessageLoop
 //    consumes the request when it returns, so the next build pass can run a new loop.
+//
+// A program's start, in brief:
+//     auto app = kit::CreateApplication(argc, argv);
+//     auto zip = kit::FindResource("ZIPRES", "IDR_Vantrel");            // Resources.h
+//     if (!zip.empty() && kit::Skin::SetZip(zip, kit::EmbeddedPassword("IDR_Vantrel")))
+//         kit::Skin::LoadResourceList("xml\\res.xml");
+//     MainWindow w;  w.Create(nullptr, title, kit::kStyleOverlapped | kit::kStyleVisible,
+//                             0, 0, 1230, 650);
+//     w.CenterWindow();
+//     kit::RunMessageLoop();   // until the main window posts its quit
+//     kit::Skin::Term();       // shared images, before the next build pass
 #include <cstdint>
 #include <functional>
 #include <memory>
