@@ -4,7 +4,6 @@
 // program installs the missing ones for the current user; no administrator rights are
 // needed for that, so there is no elevated second copy of the program.
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -24,26 +23,17 @@ inline constexpr CarriedFont kCarriedFonts[2] = {
 };
 
 // What the font check needs from the system; the windowed program fills it with the real
-// font database, resources and folders, tests with fakes.
+// font database, resources and user font folder, tests with fakes.
 struct FontSystem {
     // True when a family of that face is installed.
     std::function<bool(std::string_view face)> isFontInstalled;
     // The bytes of a program resource of type "BIN", or nothing.
     std::function<std::optional<std::span<const std::byte>>(std::string_view name)> resource;
-    // The user's font folder.
-    std::function<std::filesystem::path()> userFontDir;
-    // Makes a freshly installed file usable by this process and the font cache.
-    std::function<void(const std::filesystem::path& file)> registerFont;
+    // Installs `bytes` as `fileName` for the current user and makes it usable; false
+    // when it could not be written.
+    std::function<bool(std::string_view fileName, std::span<const std::byte> bytes)> install;
 };
 
-// The user's font folder: $XDG_DATA_HOME/fonts, else ~/.local/share/fonts.
-std::filesystem::path DefaultUserFontDir();
-
-// Writes `bytes` to `dir`/`fileName` (through a temporary file renamed into place) and
-// registers it. False when the file could not be written.
-bool InstallFontFile(const FontSystem& sys, std::string_view face, std::string_view fileName,
-                     std::span<const std::byte> bytes);
-
 // The start-up step: does nothing unless `model` needs the carried fonts; else checks
-// both faces and installs them when either is missing. Logs what it finds and does.
+// both faces and installs both when either is missing. Logs what it finds and does.
 void EnsureCarriedFonts(const ModelCfg& model, const FontSystem& sys);

@@ -7,9 +7,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFontDatabase>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "frame/DebugLog.h"
 #include "frame/Fonts.h"
@@ -20,6 +17,8 @@
 #include "kit/Application.h"
 #include "kit/Resources.h"
 #include "kit/Window.h"
+#include "platform/Fonts.h"
+#include "platform/Screens.h"
 #include "ui/MainWnd.h"
 
 namespace frame {
@@ -48,37 +47,26 @@ bool DisplayAvailable() {
     return (x && *x) || (w && *w);
 }
 
-DisplayLayout SurveyQtScreens() {
+DisplayLayout SurveyScreens() {
+    const platform::ScreenLayout now = platform::CurrentScreens();
+    auto conv = [](const platform::ScreenRect& r) { return ScreenRect{r.left, r.top, r.right, r.bottom}; };
     DisplayLayout layout;
-    auto toRect = [](const QScreen* s) {
-        const QRect g = s->geometry();
-        const qreal ratio = s->devicePixelRatio();
-        const int w = static_cast<int>(g.width() * ratio + 0.5);
-        const int h = static_cast<int>(g.height() * ratio + 0.5);
-        return ScreenRect{g.x(), g.y(), g.x() + w, g.y() + h};
-    };
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return {{0, 0, 1920, 1080}, {}};
-    layout.primary = toRect(primary);
-    for (const QScreen* s : QGuiApplication::screens())
-        if (s != primary) layout.others.push_back(toRect(s));
+    layout.primary = conv(now.primary);
+    for (const auto& r : now.others) layout.others.push_back(conv(r));
     return layout;
 }
 
-FontSystem QtFontSystem() {
+FontSystem CarriedFontSystem() {
     FontSystem sys;
-    sys.isFontInstalled = [](std::string_view face) {
-        return QFontDatabase::families().contains(QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size())),
-                                                  Qt::CaseInsensitive);
-    };
+    sys.isFontInstalled = [](std::string_view face) { return platform::IsFontFamilyInstalled(face); };
     sys.resource = [](std::string_view name) -> std::optional<std::span<const std::byte>> {
         const auto bytes = kit::FindResource("BIN", name);
         if (bytes.empty()) return std::nullopt;
         return std::as_bytes(bytes);
     };
-    sys.userFontDir = [] { return DefaultUserFontDir(); };
-    sys.registerFont = [](const std::filesystem::path& file) {
-        QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
+    sys.install = [](std::string_view fileName, std::span<const std::byte> bytes) {
+        return platform::InstallUserFont(
+            fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     };
     return sys;
 }
@@ -137,9 +125,9 @@ int RunProgram(int argc, char** argv, const StartupOptions& options) {
         }
         app = kit::CreateApplication(argc, argv);
     }
-    SetDisplaySurvey(SurveyQtScreens);
+    SetDisplaySurvey(SurveyScreens);
 
-    EnsureCarriedFonts(CurModelCfg(), QtFontSystem());
+    EnsureCarriedFonts(CurModelCfg(), CarriedFontSystem());
     // COM and OLE have no counterpart here: nothing to initialise.
 
     int build = 0;

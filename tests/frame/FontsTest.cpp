@@ -30,8 +30,12 @@ protected:
             if (it == resources.end()) return std::nullopt;
             return std::span<const std::byte>(it->second);
         };
-        sys.userFontDir = [this] { return fontDir.path / "fonts"; };
-        sys.registerFont = [this](const std::filesystem::path& p) { registered.push_back(p.filename().string()); };
+        sys.install = [this](std::string_view fileName, std::span<const std::byte> bytes) {
+            if (failInstall) return false;
+            written[std::string(fileName)] = std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            registered.emplace_back(fileName);
+            return true;
+        };
     }
     static std::vector<std::byte> Bytes(std::string_view s) {
         std::vector<std::byte> v;
@@ -40,12 +44,13 @@ protected:
     }
 
     platform::ScopedFakeClock clock;
-    TempDir fontDir;
     ModelCfg model;
     FontSystem sys;
     std::set<std::string> installed;
     std::map<std::string, std::vector<std::byte>> resources;
+    std::map<std::string, std::string> written;
     std::vector<std::string> asked, registered;
+    bool failInstall = false;
 };
 
 TEST_F(CarriedFonts, ModelWithoutTheNeedChecksNothing) {
@@ -69,14 +74,10 @@ TEST_F(CarriedFonts, MissingFaceInstallsBothForTheUser) {
     LogCapture log;
     EnsureCarriedFonts(model, sys);
     EXPECT_THAT(asked, ElementsAre("NimbusSan"));  // the second is asked only after the first
-    EXPECT_EQ(ReadBytes(fontDir.path / "fonts/nimbus-sans-regular.otf"), "regular-otf");
-    EXPECT_EQ(ReadBytes(fontDir.path / "fonts/nimbus-sans-extd.otf"), "extended-otf");
+    EXPECT_EQ(written["nimbus-sans-regular.otf"], "regular-otf");
+    EXPECT_EQ(written["nimbus-sans-extd.otf"], "extended-otf");
     EXPECT_THAT(registered, ElementsAre("nimbus-sans-regular.otf", "nimbus-sans-extd.otf"));
     EXPECT_THAT(log.Lines(), ElementsAre("NimbusSan & Ext not installed", "running as admin and install font"));
-    // No temporary files are left beside the fonts.
-    int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(fontDir.path / "fonts")) ++files;
-    EXPECT_EQ(files, 2);
 }
 
 TEST_F(CarriedFonts, MissingResourceIsSaidAndTheOtherStillInstalled) {
@@ -88,14 +89,13 @@ TEST_F(CarriedFonts, MissingResourceIsSaidAndTheOtherStillInstalled) {
                                          "font resource IDR_FONT_NIMBUS missing"));
 }
 
-TEST_F(CarriedFonts, UnwritableFolderFailsCleanly) {
-    fontDir.Touch("blocker");  // a file where the font folder would go
-    sys.userFontDir = [this] { return fontDir.path / "blocker" / "fonts"; };
+TEST_F(CarriedFonts, FailedInstallationIsSaid) {
+    failInstall = true;
     LogCapture log;
-    EXPECT_FALSE(InstallFontFile(sys, "NimbusSan", "nimbus-sans-regular.otf", resources["IDR_FONT_NIMBUS"]));
-    EXPECT_THAT(registered, IsEmpty());
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_THAT(log.Lines()[0], ::testing::StartsWith("install font NimbusSan failed"));
+    EnsureCarriedFonts(model, sys);
+    EXPECT_THAT(log.Lines(), ElementsAre("NimbusSan & Ext not installed", "running as admin and install font",
+                                         "install font NimbusSan failed: cannot write nimbus-sans-regular.otf",
+                                         "install font NimbusSanExt failed: cannot write nimbus-sans-extd.otf"));
 }
 
 }  // namespace
