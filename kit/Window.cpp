@@ -275,7 +275,9 @@ WindowHandle WindowBase::Create(WindowBase* owner, std::string_view name, std::u
     mManager.ApplyMinMax();
     mWidget->move(x, y);
     if (WindowBase* o = GetOwner()) {
-        mWidget->winId();  // makes the QWindow for the transient parent
+        // Native windows for both, so the dialog stacks over its owner.
+        mWidget->winId();
+        if (o->mWidget) o->mWidget->winId();
         if (o->mWidget && o->mWidget->windowHandle() && mWidget->windowHandle())
             mWidget->windowHandle()->setTransientParent(o->mWidget->windowHandle());
     }
