@@ -165,12 +165,16 @@ TEST_F(InputTest, WheelGoesToTheControlUnderThePointer) {
     EXPECT_EQ(Filtered(), (Log{"event:right:wheel:120", "event:right:wheel:-120"}));
 }
 
-TEST_F(InputTest, AModalDialogSendsNoFocusNotificationsToItsOwner) {
+TEST_F(InputTest, AModalDialogSendsNoFocusNotificationsToItsOwnerAndBlocksItsInput) {
     w->FindControl("middle")->SetFocus();
     log.clear();
     TestWindow dlg("XML_MSG");
     const auto h = dlg.Create(w.get(), "msgwnd", kit::kStylePopup);
-    kit::PostCall(h, [&] { dlg.Close(1); });
+    kit::PostCall(h, [&] {
+        d->Wheel(w->FindControl("right"), 1);  // the wheel over the owner is dropped
+        d->Click("left");
+        dlg.Close(1);
+    });
     EXPECT_EQ(dlg.ShowModal(), 1);
     d->Pump();
     EXPECT_EQ(log, Log{});
