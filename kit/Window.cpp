@@ -78,9 +78,10 @@ protected:
             e->accept();
             return;
         }
-        // The window manager's close: the window decides through WM_SYSCOMMAND.
+        // The window manager's close: the window decides through WM_SYSCOMMAND. A window
+        // held disabled by a modal dialog takes no system close.
         e->ignore();
-        mWindow->HandleMessage(WM_SYSCOMMAND, SC_CLOSE, 0, nullptr);
+        if (mWindow->IsWindowEnabled()) mWindow->HandleMessage(WM_SYSCOMMAND, SC_CLOSE, 0, nullptr);
     }
     void showEvent(QShowEvent*) override {
         if (mWindow) mWindow->HandleMessage(WM_SHOWWINDOW, 1, 0, nullptr);

@@ -193,8 +193,12 @@ TEST_F(WindowTest, SystemCloseGoesThroughTheHookAndAltF4IsTheSame) {
     owner.Create(nullptr, "mainwnd", kit::kStyleOverlapped | kit::kStyleVisible);
     QuitOnSystemClose dlg;
     const auto h = dlg.Create(&owner, "prefwnd", kit::kStylePopup);
-    kit::PostCall(h, [&] { TestDriver(dlg).Key(kit::VK_F4, kit::kModAlt); });
+    kit::PostCall(h, [&] {
+        TestDriver(owner).SystemClose();  // disabled under the dialog: ignored
+        TestDriver(dlg).Key(kit::VK_F4, kit::kModAlt);
+    });
     EXPECT_EQ(dlg.ShowModal(), 0);
+    EXPECT_TRUE(owner.IsWindow());
     EXPECT_TRUE(dlg.IsWindow());
     EXPECT_TRUE(kit::IsQuitRequested());
     EXPECT_TRUE(owner.IsWindowEnabled());
