@@ -33,7 +33,7 @@ constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
 constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
 constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
 constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;   // wParam: signed delta (120 per notch, + away from user)
-constexpr std::uint32_t WM_DEVICECHANGE = 0x0219; // wParam: DBT_ code; payload: DeviceChange
+constexpr std::uint32_t WM_DEVICECHANGE = 0x0219; // wParam: DBT_ code; payload: platform::HidDeviceChange
 constexpr std::uint32_t WM_MOUSELEAVE = 0x02A3;
 
 // WM_SIZE states.
@@ -90,12 +90,5 @@ inline std::intptr_t MakePointParam(int x, int y) {
 }
 inline int PointParamX(std::intptr_t l) { return static_cast<std::int16_t>(l & 0xFFFF); }
 inline int PointParamY(std::intptr_t l) { return static_cast<std::int16_t>((l >> 16) & 0xFFFF); }
-
-// Payload of WM_DEVICECHANGE arrival/removal: the device interface path and its USB ids.
-struct DeviceChange {
-    std::uint32_t deviceType = 5;  // 5: a device interface
-    std::uint16_t vendorId = 0, productId = 0;
-    std::string path;
-};
 
 }  // namespace kit
