@@ -18,6 +18,7 @@
 #include <string>
 
 #include "kit/Container.h"
+#include "kit/Window.h"
 #include "kit/controls/List.h"
 
 namespace kit {
@@ -57,14 +58,32 @@ public:
     // The drop list window while it exists (tests drive it).
     ComboWnd* GetDropWindow() const;
 
-private:
-    friend class ComboWnd;
+    // A choice in the drop list: closes it, then selects with notification.
     void OnDropChoice(int index);
+
+private:
     std::unique_ptr<ComboWnd> mDrop;
     ListItemLook mLook;
     int mCurSel = -1;
     Size mDropBox;
     std::string mNormalImage, mHotImage, mPushedImage, mDisabledImage;
+};
+
+// The drop list of a combo: a pop-up window owned by the combo's window.
+class ComboWnd : public WindowBase {
+public:
+    explicit ComboWnd(Combo* combo) : mCombo(combo) {}
+    std::string GetWindowClassName() const override { return "ComboWnd"; }
+    std::string GetSkinFile() override { return {}; }
+    std::intptr_t HandleCustomMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
+                                      platform::Payload* payload, bool& handled) override;
+    // Creates, sizes, places and shows the list. False when there is nothing to show.
+    bool Open();
+    // The row of item `index` in the list's client coordinates (empty when not shown).
+    Rect ItemRect(int index) const;
+
+private:
+    Combo* mCombo;
 };
 
 }  // namespace kit
