@@ -591,7 +591,7 @@ std::uint8_t DeviceLink::UpgradeStep() {
                     DebugLog(bl ? L"upgrade mcu bootloader finished!\n" : L"upgrade mcu finished!\n");
                     return UpgProgress();
                 }
-                if (!IsDeviceOpen()) break;
+                if (!IsDeviceOpen() || mMcuImage.size() < mMcuRemaining) break;
                 // From the end of the image towards its start; the odd remainder goes first.
                 const std::uint32_t rest = mMcuImageSize % kMcuChunk;
                 const std::uint32_t n = (mMcuRemaining == mMcuImageSize && rest != 0) ? rest : kMcuChunk;
@@ -615,6 +615,7 @@ std::uint8_t DeviceLink::UpgradeStep() {
             } else {
                 const std::uint32_t pos = mDspSent;
                 const std::uint32_t n = std::min(kDspChunk, mDspImageSize - pos);
+                if (mDspImage.size() < std::size_t(pos) + n) break;  // no image held (none was started)
                 std::memcpy(mUpgChunk, mDspImage.data() + pos, n);
                 mDspSent += n;
                 DebugLog(L"Total file len %ld; current read pos: %ld;  has read len %ld.\n",
