@@ -1,0 +1,125 @@
+// The slider's pointer and wheel rules, and its programmatic setter.
+#include "ControlsTestUtil.h"
+#include "kit/controls/Slider.h"
+
+namespace kctest {
+namespace {
+
+enum class Act { Press, Move, Release, WheelUp, WheelDown };
+
+struct Step {
+    Act act;
+    kit::Point pt{};
+};
+
+struct SliderCase {
+    const char* what;
+    const char* slider;
+    bool sendMove;
+    bool enabled;
+    int start;
+    std::vector<Step> steps;
+    std::vector<int> values;  // the value after each step
+    Log notifications;
+};
+
+// "hslider": x 10..210, thumb 10x20, step 10; at 50 the thumb spans x 105..114.
+// "vslider": y 10..210, thumb 20x10, step 5; at 50 the thumb spans y 105..114.
+const SliderCase kCases[] = {
+    {"a press on the thumb alone changes nothing", "hslider", false, true, 50,
+     {{Act::Press, {110, 20}}, {Act::Release, {110, 20}}}, {50, 50}, {}},
+    {"a track click left of the thumb lowers by one step, at the release", "hslider", false, true, 50,
+     {{Act::Press, {40, 20}}, {Act::Release, {40, 20}}}, {50, 40}, {"hslider:valuechanged"}},
+    {"a track click right of the thumb raises by one step", "hslider", false, true, 50,
+     {{Act::Press, {180, 20}}, {Act::Release, {180, 20}}}, {50, 60}, {"hslider:valuechanged"}},
+    {"a press off the thumb's centre takes the value under the pointer", "hslider", false, true, 50,
+     {{Act::Press, {113, 20}}, {Act::Release, {113, 20}}}, {51, 51}, {"hslider:valuechanged"}},
+    {"a drag without sendmove reports once, at the release", "hslider", false, true, 50,
+     {{Act::Press, {110, 20}}, {Act::Move, {72, 20}}, {Act::Move, {53, 20}}, {Act::Release, {53, 20}}},
+     {50, 30, 20, 20}, {"hslider:valuechanged"}},
+    {"a drag with sendmove reports every move, then the release", "hslider", true, true, 50,
+     {{Act::Press, {110, 20}}, {Act::Move, {72, 20}}, {Act::Move, {53, 20}}, {Act::Release, {53, 20}}},
+     {50, 30, 20, 20}, {"hslider:movevaluechanged", "hslider:movevaluechanged", "hslider:valuechanged"}},
+    {"a release beside the dragged thumb steps from where the drag left it", "hslider", false, true, 50,
+     {{Act::Press, {110, 20}}, {Act::Move, {72, 20}}, {Act::Release, {150, 20}}}, {50, 30, 40},
+     {"hslider:valuechanged"}},
+    {"a drag past the end stops at the maximum and the release step is refused", "hslider", false, true, 50,
+     {{Act::Press, {110, 20}}, {Act::Move, {500, 20}}, {Act::Release, {500, 20}}}, {50, 100, 100},
+     {"hslider:valuechanged"}},
+    {"the wheel at the maximum stays and says nothing; down steps", "hslider", false, true, 100,
+     {{Act::WheelUp}, {Act::WheelDown}}, {100, 90}, {"hslider:valuechanged"}},
+    {"the wheel at the minimum stays", "hslider", false, true, 0, {{Act::WheelDown}}, {0}, {}},
+    {"a disabled slider ignores presses and the wheel", "hslider", false, false, 50,
+     {{Act::Press, {40, 20}}, {Act::Release, {40, 20}}, {Act::WheelUp}}, {50, 50, 50}, {}},
+    {"a vertical track click above the thumb raises", "vslider", false, true, 50,
+     {{Act::Press, {310, 30}}, {Act::Release, {310, 30}}}, {50, 55}, {"vslider:valuechanged"}},
+    {"a vertical track click below the thumb lowers", "vslider", false, true, 50,
+     {{Act::Press, {310, 190}}, {Act::Release, {310, 190}}}, {50, 45}, {"vslider:valuechanged"}},
+    {"a release beside the thumb on the other axis keeps the value", "vslider", false, true, 50,
+     {{Act::Press, {310, 190}}, {Act::Release, {400, 110}}}, {50, 50}, {}},
+    {"a vertical drag upwards raises", "vslider", false, true, 50,
+     {{Act::Press, {310, 110}}, {Act::Move, {310, 34}}, {Act::Release, {310, 34}}}, {50, 90, 90},
+     {"vslider:valuechanged"}},
+};
+
+class SliderTest : public ControlsTest {};
+
+TEST_F(SliderTest, PointerAndWheelRules) {
+    for (const SliderCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto* s = Get<kit::Slider>(c.slider);
+        ASSERT_NE(s, nullptr);
+        s->SetEnabled(c.enabled);
+        s->SetSendMove(c.sendMove);
+        s->SetValue(c.start);
+        ASSERT_EQ(s->GetValue(), c.start);
+        w->log.clear();
+        std::vector<int> values;
+        for (const Step& st : c.steps) {
+            switch (st.act) {
+            case Act::Press: d->Press(st.pt); break;
+            case Act::Move: d->MoveTo(st.pt, true); break;
+            case Act::Release: d->Release(st.pt); break;
+            case Act::WheelUp: d->Wheel(s, 1); break;
+            case Act::WheelDown: d->Wheel(s, -1); break;
+            }
+            values.push_back(s->GetValue());
+        }
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(Only(w->log, {"valuechanged", "movevaluechanged"}), c.notifications);
+        EXPECT_FALSE(s->IsCaptured());
+        s->SetEnabled(true);
+    }
+}
+
+TEST_F(SliderTest, ProgrammaticValuesAreSilentRefusedOutsideTheRangeAndIgnoredWhileCaptured) {
+    auto* s = Get<kit::Slider>("hslider");
+    d->Press({110, 20});
+    ASSERT_TRUE(s->IsCaptured());
+    s->SetValue(80);
+    EXPECT_EQ(s->GetValue(), 50);
+    d->Release({110, 20});
+    s->SetValue(80);
+    EXPECT_EQ(s->GetValue(), 80);
+    s->SetValue(101);
+    s->SetValue(-1);
+    EXPECT_EQ(s->GetValue(), 80);
+    s->SetMaxValue(60);  // the range shrinks under the value
+    EXPECT_EQ(s->GetValue(), 60);
+    EXPECT_EQ(Only(w->log, {"valuechanged", "movevaluechanged"}), Log{});
+
+    // A progress bar clamps instead, also below zero.
+    auto* p = Get<kit::Progress>("progress");
+    EXPECT_EQ(p->GetValue(), -50);
+    p->SetValue(-150);
+    EXPECT_EQ(p->GetValue(), -100);
+}
+
+TEST_F(SliderTest, ThePressMovesTheFocusBeforeTheValueChanges) {
+    d->Press({113, 20});
+    d->Release({113, 20});
+    EXPECT_EQ(w->log, (Log{"hslider:setfocus", "hslider:valuechanged"}));
+}
+
+}  // namespace
+}  // namespace kctest
