@@ -12,6 +12,7 @@
 #include "frame/Startup.h"
 #include "frame/TextConv.h"
 #include "kit/Control.h"
+#include "kit/Resources.h"
 #include "kit/TestDriver.h"
 #include "kit/Window.h"
 #include "tests/frame/LogCapture.h"
@@ -145,25 +146,41 @@ TEST_F(Startup, ModelChangeToAnotherSkinRebuildsTheWindow) {
     EXPECT_EQ(lines.back(), "Not reloading, quiting...");
 }
 
-TEST_F(Startup, MissingSkinResourceStillOpensTheWindow) {
-    ModelCfg record = gModelCfg[0];
-    std::u16string_view missing = u"IDR_Missing";
-    std::fill(std::begin(record.mSkinZipIDR), std::end(record.mSkinZipIDR), u'\0');
-    std::copy(missing.begin(), missing.end(), record.mSkinZipIDR);
-    SetModelTableForTest({&record, 1});
-    work.Touch("savelog.ini");
-
-    bool opened = false;
-    EXPECT_EQ(Run([&](CMainWnd& w, int) {
-                  w.Close(0);
-                  opened = w.IsWindow();
-                  EXPECT_EQ(w.FindControl("title_text"), nullptr);  // no skin, no controls
-              }),
-              0);
-    EXPECT_TRUE(opened);
-    const auto lines = LogLines(work.path / "save.log");
-    EXPECT_THAT(lines, Contains(HasSubstr("skin resource IDR_Missing is missing or empty")));
-    EXPECT_EQ(lines.back(), "Not reloading, quiting...");
+TEST_F(Startup, UnusableSkinResourceStillOpensTheWindow) {
+    static const std::uint8_t kNotAZip[] = {'n', 'o', 't', ' ', 'a', ' ', 'z', 'i', 'p'};
+    kit::RegisterResource("ZIPRES", "IDR_NotAZip", kNotAZip, sizeof kNotAZip);
+    struct Case {
+        const char16_t* resource;
+        const char* said;
+    };
+    const Case cases[] = {
+        {u"IDR_Missing", "skin resource IDR_Missing is missing or empty"},
+        {u"IDR_NotAZip", "skin resource IDR_NotAZip is not a zip archive"},
+    };
+    for (const Case& c : cases) {
+        ModelCfg record = gModelCfg[0];
+        std::u16string_view name = c.resource;
+        std::fill(std::begin(record.mSkinZipIDR), std::end(record.mSkinZipIDR), u'\0');
+        std::copy(name.begin(), name.end(), record.mSkinZipIDR);
+        SetModelTableForTest({&record, 1});
+        TempDir dir;
+        dir.Touch("savelog.ini");
+        frame::StartupOptions o;
+        o.workDir = dir.path;
+        bool opened = false;
+        o.onMainWindowShown = [&](CMainWnd& w, int) {
+            w.Close(0);
+            opened = w.IsWindow();
+            EXPECT_EQ(w.FindControl("title_text"), nullptr);  // no skin, no controls
+        };
+        EXPECT_EQ(frame::RunProgram(0, nullptr, o), 0);
+        CloseDebugLogForTest();
+        EXPECT_TRUE(opened) << c.said;
+        const auto lines = LogLines(dir.path / "save.log");
+        EXPECT_THAT(lines, Contains(HasSubstr(c.said)));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Not reloading, quiting...");
+    }
 }
 
 }  // namespace
