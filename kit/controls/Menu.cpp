@@ -105,6 +105,9 @@ void MenuElement::SetChecked(bool checked) {
 }
 
 bool MenuElement::HasSubMenu() const {
+    // While its sub-menu is open the items are in that window.
+    const MenuWnd* m = Menu();
+    if (m && m->GetSubMenu() && m->GetSubMenu()->mFromElement == this) return true;
     return std::any_of(mItems.begin(), mItems.end(), [](Control* c) { return c->IsOwnVisible(); });
 }
 
