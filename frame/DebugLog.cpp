@@ -53,8 +53,8 @@ void AppendToFile(std::u16string_view text) {
     std::fwrite(bytes.data(), 1, bytes.size(), gLogFile);
 }
 
-// Conversion spec of a printf directive, rebuilt in narrow form for snprintf.
-struct Spec {
+// A printf directive, rebuilt in narrow form for snprintf.
+struct Directive {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -63,7 +63,7 @@ struct Spec {
     bool leftAlign() const { return flags.find('-') != std::string::npos; }
 };
 
-std::string NarrowSpec(const Spec& s, const char* length, char conv) {
+std::string NarrowDirective(const Directive& s, const char* length, char conv) {
     std::string f = "%" + s.flags;
     if (s.width >= 0) f += std::to_string(s.width);
     if (s.precision >= 0) f += "." + std::to_string(s.precision);
@@ -83,7 +83,7 @@ std::string Snprintf(const std::string& fmt, auto value) {
     return big;
 }
 
-void Pad(std::u16string& out, std::u16string_view text, const Spec& s) {
+void Pad(std::u16string& out, std::u16string_view text, const Directive& s) {
     const std::size_t width = s.width > 0 ? static_cast<std::size_t>(s.width) : 0;
     const std::size_t fill = width > text.size() ? width - text.size() : 0;
     if (!s.leftAlign()) out.append(fill, u' ');
@@ -137,7 +137,7 @@ bool Format(std::wstring_view format, std::span<const LogArg> args, std::u16stri
             out.push_back(u'%');
             continue;
         }
-        Spec s;
+        Directive s;
         while (i < format.size() && std::wcschr(L"-+ #0", format[i]) && format[i] != 0) s.flags += static_cast<char>(format[i++]);
         auto number = [&](int& into) -> bool {
             if (i < format.size() && format[i] == L'*') {
@@ -191,14 +191,14 @@ bool Format(std::wstring_view format, std::span<const LogArg> args, std::u16stri
         case 'd':
         case 'i':
             if (!IsNumber(*a)) return false;
-            text = Snprintf(NarrowSpec(s, "ll", 'd'), static_cast<long long>(AsSigned(*a, s.lengthBits)));
+            text = Snprintf(NarrowDirective(s, "ll", 'd'), static_cast<long long>(AsSigned(*a, s.lengthBits)));
             break;
         case 'u':
         case 'o':
         case 'x':
         case 'X':
             if (!IsNumber(*a)) return false;
-            text = Snprintf(NarrowSpec(s, "ll", s.conv), static_cast<unsigned long long>(AsUnsigned(*a, s.lengthBits)));
+            text = Snprintf(NarrowDirective(s, "ll", s.conv), static_cast<unsigned long long>(AsUnsigned(*a, s.lengthBits)));
             break;
         case 'f':
         case 'F':
@@ -212,15 +212,15 @@ bool Format(std::wstring_view format, std::span<const LogArg> args, std::u16stri
             const double v = a->kind == LogArg::Kind::Floating ? a->f
                              : a->kind == LogArg::Kind::Signed ? static_cast<double>(a->i)
                                                                : static_cast<double>(a->u);
-            text = Snprintf(NarrowSpec(s, "", s.conv), v);
+            text = Snprintf(NarrowDirective(s, "", s.conv), v);
             break;
         }
         case 'p': {
             if (!IsNumber(*a)) return false;
-            Spec p;
+            Directive p;
             p.width = static_cast<int>(sizeof(void*) * 2);
             p.flags = "0";
-            text = Snprintf(NarrowSpec(p, "ll", 'X'), static_cast<unsigned long long>(AsUnsigned(*a, 0)));
+            text = Snprintf(NarrowDirective(p, "ll", 'X'), static_cast<unsigned long long>(AsUnsigned(*a, 0)));
             break;
         }
         case 'c':
