@@ -211,6 +211,9 @@ bool Combo::Activate() {
         mDrop.reset();
         return false;
     }
+    // The open pop-up takes the pointer, so this window may never see the release.
+    SetStateBits(kStatePushed, false);
+    if (mManager && mManager->GetCapture() == this) mManager->ReleaseCapture();
     SendNotify("dropdown");
     return true;
 }

@@ -71,6 +71,9 @@ TEST_F(ComboTest, ThePressOpensTheDropListAndAChoiceThereSelects) {
     EXPECT_FALSE(c->IsDropOpen());
     EXPECT_EQ(c->GetCurSel(), 2);
     d->Pump();
+    // Left open: the window going takes the list with it.
+    d->Click(c);
+    EXPECT_TRUE(c->IsDropOpen());
 }
 
 TEST_F(ComboTest, APressOutsideTheDropListClosesItWithoutAChange) {
