@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QWheelEvent>
 
 #include "kit/Messages.h"
 #include "kit/PaintManager.h"
@@ -32,6 +33,20 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (owner) owner->OnLineKey(e);
         else QLineEdit::keyPressEvent(e);
+    }
+    // The wheel belongs to the box ("valuechangedup/down"): handed to the window in its
+    // coordinates, since Qt passes only spontaneous wheel events on to parents.
+    void wheelEvent(QWheelEvent* e) override {
+        QWidget* window = parentWidget();
+        if (!window) {
+            e->ignore();
+            return;
+        }
+        const QPointF at = mapTo(window, e->position().toPoint());
+        QWheelEvent forwarded(at, e->globalPosition(), e->pixelDelta(), e->angleDelta(), e->buttons(),
+                              e->modifiers(), e->phase(), e->inverted());
+        QApplication::sendEvent(window, &forwarded);
+        e->accept();
     }
 };
 

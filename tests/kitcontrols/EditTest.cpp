@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 #include "ControlsTestUtil.h"
 #include "kit/Messages.h"
@@ -98,6 +99,14 @@ TEST_F(EditTest, TheWheelSteps) {
     Focused();
     d->Wheel(e, 1);
     EXPECT_EQ(w->log, Log{"edit:valuechangedup"});
+    // Turned over the native edit itself: it passes the wheel on to the window.
+    w->log.clear();
+    QLineEdit* line = e->GetLineEdit();
+    const QPointF at(5, 5);
+    QWheelEvent wheel(at, line->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(line, &wheel);
+    EXPECT_EQ(w->log, Log{"edit:valuechangeddown"});
     w->log.clear();
     e->SetEnabled(false);
     d->Wheel(e, 1);
