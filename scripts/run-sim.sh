@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh build -DKORVEL_TESTS=OFF -DKORVEL_BENCH=OFF
+KORVEL_TARGETS="korvel korvel_simhid" bash scripts/build.sh build
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset). Start the program from a desktop session," >&2
   echo "or under a virtual display: xvfb-run -a bash scripts/run-sim.sh" >&2
