@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QWheelEvent>
+#include <cstdio>
 
 #include "kit/Messages.h"
 #include "kit/PaintManager.h"
@@ -247,6 +248,8 @@ void Edit::DoEvent(Event& event) {
         StartEditing();
         return;
     case EventType::KillFocus:
+        // The service console's trace of a committed edit.
+        if (mLine) std::fputs("====== edit kill focus\r\n", stdout);
         StopEditing();
         Label::DoEvent(event);
         return;
