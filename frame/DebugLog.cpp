@@ -5,9 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "frame/Paths.h"
-#include "frame/TextConv.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 
 std::atomic<bool> gLogTimeStamp{true};
 
@@ -114,9 +113,9 @@ bool IsNumber(const LogArg& a) {
 
 std::u16string StringOf(const LogArg& a) {
     switch (a.kind) {
-    case LogArg::Kind::Narrow: return frame::NarrowToUtf16(a.narrow);
+    case LogArg::Kind::Narrow: return platform::Utf8OrAnsiToUtf16(a.narrow);
     case LogArg::Kind::Wide16: return std::u16string(a.wide16);
-    case LogArg::Kind::Wide32: return frame::WideToUtf16(a.wide32);
+    case LogArg::Kind::Wide32: return platform::WideToUtf16(a.wide32);
     default: return {};
     }
 }
@@ -129,7 +128,7 @@ bool Format(std::wstring_view format, std::span<const LogArg> args, std::u16stri
     for (std::size_t i = 0; i < format.size(); ++i) {
         const wchar_t c = format[i];
         if (c != L'%') {
-            frame::AppendUtf16(out, static_cast<char32_t>(c));
+            platform::AppendUtf16(out, static_cast<char32_t>(c));
             continue;
         }
         if (++i >= format.size()) return false;
@@ -227,7 +226,7 @@ bool Format(std::wstring_view format, std::span<const LogArg> args, std::u16stri
         case 'C': {
             std::u16string ch;
             if (a->kind == LogArg::Kind::Signed || a->kind == LogArg::Kind::Unsigned) {
-                frame::AppendUtf16(ch, static_cast<char32_t>(AsUnsigned(*a, 32)));
+                platform::AppendUtf16(ch, static_cast<char32_t>(AsUnsigned(*a, 32)));
             } else {
                 return false;
             }
@@ -267,7 +266,7 @@ int DebugLogArgs(std::wstring_view format, std::span<const LogArg> args) {
             const platform::LocalTime t = platform::GetClock().Local();
             char stamp[32];
             std::snprintf(stamp, sizeof stamp, "[%02d:%02d:%02d.%03d] ", t.hour, t.minute, t.second, t.millisecond);
-            const std::u16string prefix = frame::NarrowToUtf16(stamp);
+            const std::u16string prefix = platform::Utf8OrAnsiToUtf16(stamp);
             ConsolePrint(prefix);
             AppendToFile(prefix);
         }
@@ -306,7 +305,7 @@ void ConsolePrint(std::u16string_view text) {
         sink(text);
         return;
     }
-    const std::string utf8 = frame::Utf16ToUtf8(text);
+    const std::string utf8 = platform::Utf16ToUtf8(text);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 
@@ -328,7 +327,7 @@ void InitConsoleWindow(const std::filesystem::path& path) {
 }
 
 bool OpenDebugLogIfFlagged(const std::filesystem::path& dir) {
-    if (!PathExists(dir / "savelog.ini")) return false;
+    if (!platform::PathExists((dir / "savelog.ini").native())) return false;
     InitConsoleWindow(dir / "save.log");
     return true;
 }

@@ -11,14 +11,13 @@
 #include "frame/DebugLog.h"
 #include "frame/Fonts.h"
 #include "frame/ModelCfg.h"
-#include "frame/Paths.h"
 #include "frame/Screen.h"
-#include "frame/TextConv.h"
 #include "kit/Application.h"
 #include "kit/Resources.h"
 #include "kit/Window.h"
 #include "platform/Fonts.h"
 #include "platform/Screens.h"
+#include "platform/Text.h"
 #include "ui/MainWnd.h"
 
 namespace frame {
@@ -87,12 +86,12 @@ void OpenLogIfAsked(const std::filesystem::path& workDir) {
 bool SetupSkinResources() {
     const ModelCfg& m = CurModelCfg();
     // The skin folder of the record is written with Windows separators.
-    std::string folder = Utf16ToUtf8(m.mSkinPath);
+    std::string folder = platform::Utf16ToUtf8(m.mSkinPath);
     for (char& c : folder)
         if (c == '\\') c = '/';
     kit::Skin::SetResourcePath(kit::GetInstancePath() + folder);
     DebugLog(L"%s\n", m.mSkinZipIDR);
-    const std::string name = Utf16ToUtf8(m.mSkinZipIDR);
+    const std::string name = platform::Utf16ToUtf8(m.mSkinZipIDR);
     const auto zip = kit::FindResource("ZIPRES", name);
     if (zip.empty()) {
         SayFailure("skin resource " + name + " is missing or empty; the windows will be empty");
@@ -137,7 +136,7 @@ int RunProgram(int argc, char** argv, const StartupOptions& options) {
         onLoadModel();
         SetupSkinResources();
         auto window = std::make_unique<CMainWnd>();
-        const std::string title = Utf16ToUtf8(CurModelCfg().mProgramTitle);
+        const std::string title = platform::Utf16ToUtf8(CurModelCfg().mProgramTitle);
         if (!window->Create(nullptr, title, kit::kStyleOverlapped | kit::kStyleVisible, 0, 0, kMainWidth,
                             kMainHeight)) {
             SayFailure("the main window cannot be created");

@@ -24,9 +24,12 @@ char CodePointToAnsi(char32_t cp) {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one code point from UTF-8 at `i`, advancing it; malformed input gives U+FFFD
-// and skips one byte.
-char32_t NextUtf8(std::string_view s, std::size_t& i) {
+constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
+
+// Decodes one code point from UTF-8 at `i`, advancing past it; kNotUtf8, with `i` left
+// where it was, when the bytes there are not UTF-8 (overlong, a surrogate, past
+// U+10FFFF, cut short).
+char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
         ++i;
@@ -41,27 +44,25 @@ char32_t NextUtf8(std::string_view s, std::size_t& i) {
     } else if ((b0 & 0xF8) == 0xF0) {
         len = 4, cp = b0 & 0x07, min = 0x10000;
     } else {
-        ++i;
-        return kReplacement;
+        return kNotUtf8;
     }
-    if (i + static_cast<std::size_t>(len) > s.size()) {
-        ++i;
-        return kReplacement;
-    }
+    if (i + static_cast<std::size_t>(len) > s.size()) return kNotUtf8;
     for (int k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kReplacement;
-        }
+        if ((b & 0xC0) != 0x80) return kNotUtf8;
         cp = (cp << 6) | (b & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return kReplacement;
-    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kNotUtf8;
     i += static_cast<std::size_t>(len);
     return cp;
+}
+
+// As DecodeUtf8, but malformed input gives U+FFFD and skips one byte.
+char32_t NextUtf8(std::string_view s, std::size_t& i) {
+    const char32_t cp = DecodeUtf8(s, i);
+    if (cp != kNotUtf8) return cp;
+    ++i;
+    return kReplacement;
 }
 
 // Decodes one code point from UTF-16 at `i`; a lone surrogate gives U+FFFD.
@@ -96,7 +97,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+char32_t ValidCodePoint(char32_t cp) { return (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? kReplacement : cp; }
+
+char32_t WideChar(wchar_t w) { return ValidCodePoint(static_cast<char32_t>(w)); }
+
+}  // namespace
+
 void AppendUtf16(std::u16string& out, char32_t cp) {
+    cp = ValidCodePoint(cp);
     if (cp < 0x10000) {
         out += static_cast<char16_t>(cp);
     } else {
@@ -105,13 +113,6 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
         out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
 }
-
-char32_t WideChar(wchar_t w) {
-    const auto cp = static_cast<char32_t>(w);
-    return (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? kReplacement : cp;
-}
-
-}  // namespace
 
 std::u16string AnsiToUtf16(std::string_view ansi) {
     std::u16string out;
@@ -153,6 +154,37 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) AppendUtf8(out, NextUtf16(text, i));
     return out;
+}
+
+std::u16string Utf8OrAnsiToUtf16(std::string_view narrow) {
+    std::u16string out;
+    out.reserve(narrow.size());
+    for (std::size_t i = 0; i < narrow.size();) {
+        const char32_t cp = DecodeUtf8(narrow, i);
+        if (cp != kNotUtf8)
+            AppendUtf16(out, cp);
+        else
+            out += static_cast<char16_t>(AnsiChar(static_cast<unsigned char>(narrow[i++])));
+    }
+    return out;
+}
+
+std::size_t AnsiToWide(const char* src, char16_t* dst, std::size_t capacity) {
+    if (!dst || capacity == 0) return 0;
+    std::size_t n = 0;
+    for (; src && src[n] != '\0' && n + 1 < capacity; ++n)
+        dst[n] = static_cast<char16_t>(AnsiChar(static_cast<unsigned char>(src[n])));
+    dst[n] = 0;
+    return n + 1;
+}
+
+std::size_t WideToAnsi(const char16_t* src, char* dst, std::size_t capacity) {
+    if (!dst || capacity == 0) return 0;
+    std::size_t n = 0;
+    const std::u16string_view text = src ? std::u16string_view(src) : std::u16string_view();
+    for (std::size_t i = 0; i < text.size() && n + 1 < capacity;) dst[n++] = CodePointToAnsi(NextUtf16(text, i));
+    dst[n] = '\0';
+    return n + 1;
 }
 
 std::u16string WideToUtf16(std::wstring_view text) {

@@ -19,6 +19,18 @@ std::string Utf8ToAnsi(std::string_view utf8);
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view text);
+// Narrow text of either kind (log arguments): UTF-8 where the bytes are valid UTF-8, each
+// other byte read as Windows-1252, so both come out readable.
+std::u16string Utf8OrAnsiToUtf16(std::string_view narrow);
+
+// NUL-terminated Windows-1252 to UTF-16 and back, terminator included, writing at most
+// `capacity` units; the result is always terminated (when capacity > 0) and the units
+// written, terminator included, are returned.
+std::size_t AnsiToWide(const char* src, char16_t* dst, std::size_t capacity);
+std::size_t WideToAnsi(const char16_t* src, char* dst, std::size_t capacity);
+
+// Appends code point `cp` as UTF-16; a surrogate or a value past U+10FFFF becomes U+FFFD.
+void AppendUtf16(std::u16string& out, char32_t cp);
 
 std::u16string WideToUtf16(std::wstring_view text);
 std::wstring Utf16ToWide(std::u16string_view text);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Text.h"
 #include "sim/Sim.h"
 
 namespace sim {
@@ -53,24 +54,6 @@ bool Hex(const std::string& s, std::vector<std::uint8_t>* out) {
         out->push_back(static_cast<std::uint8_t>(v));
     }
     return true;
-}
-
-std::wstring Wide(const std::string& s) {  // UTF-8
-    std::wstring w;
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (n < 0 || i + static_cast<std::size_t>(n) >= s.size() + (n == 0 ? 1 : 0)) {
-            w += L'?';
-            ++i;
-            continue;
-        }
-        std::uint32_t cp = n == 0 ? c : c & (0x3F >> n);
-        for (int k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-        w += static_cast<wchar_t>(cp);
-        i += static_cast<std::size_t>(n) + 1;
-    }
-    return w;
 }
 
 bool ParseFault(const std::string& text, FaultRule* r, std::string* err) {
@@ -146,9 +129,9 @@ bool SetKey(Described& d, const std::string& key, const std::string& value, std:
     else if (key == "vendor_id") ok = num(0, 0xFFFF), c.vendorId = static_cast<std::uint16_t>(n);
     else if (key == "product_id") ok = num(0, 0xFFFF), c.productId = static_cast<std::uint16_t>(n);
     else if (key == "release") ok = num(0, 0xFFFF), c.releaseNumber = static_cast<std::uint16_t>(n);
-    else if (key == "manufacturer") c.manufacturer = Wide(value);
-    else if (key == "product") c.product = Wide(value);
-    else if (key == "serial") c.serial = Wide(value);
+    else if (key == "manufacturer") c.manufacturer = platform::Utf8ToWide(value);
+    else if (key == "product") c.product = platform::Utf8ToWide(value);
+    else if (key == "serial") c.serial = platform::Utf8ToWide(value);
     else if (key == "indexed_string_fails") ok = Bool(value, &c.indexedStringFails);
     else if (key == "model_id") ok = num(0, 255), c.modelId = static_cast<std::uint8_t>(n);
     else if (key == "version") { std::uint8_t v[2]; ok = Bytes(value, 2, v); c.mainVersion = v[0]; c.subVersion = v[1]; }

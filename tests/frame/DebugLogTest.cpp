@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "frame/DebugLog.h"
-#include "frame/TextConv.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 #include "tests/frame/LogCapture.h"
 
 namespace {
@@ -145,10 +145,8 @@ TEST_F(DebugLogTest, ConcurrentWritersNeverInterleaveWithinACall) {
 
     const std::string bytes = ReadBytes(log.LogPath());
     ASSERT_EQ(bytes.size() % 2, 0u);
-    std::u16string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 2)
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    const std::string all = frame::Utf16ToUtf8(text);
+    const std::string all =
+        platform::Utf16ToUtf8(platform::Utf16FromLeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     const std::regex shape(R"(\[\d\d:\d\d:\d\d\.\d{3}\] T([0-3])-(\d{4}) ([a-d])\3{199})");
     std::vector<int> next(kThreads, 0);
     std::size_t start = 0;
@@ -166,20 +164,6 @@ TEST_F(DebugLogTest, ConcurrentWritersNeverInterleaveWithinACall) {
         start = end + 1;
     }
     EXPECT_EQ(count, kThreads * kLines);
-}
-
-TEST(AnsiText, ConvertsThroughWindows1252WithinCapacity) {
-    char16_t wide[16];
-    EXPECT_EQ(AnsiToWide("Caf\xe9 \x80\x9f", wide, 16), 8u);
-    EXPECT_EQ(std::u16string_view(wide), u"Café €Ÿ");
-    EXPECT_EQ(AnsiToWide("abcdef", wide, 4), 4u);
-    EXPECT_EQ(std::u16string_view(wide), u"abc");
-
-    char narrow[16];
-    EXPECT_EQ(WideToAnsi(u"Café €Ж\U0001F600", narrow, 16), 9u);
-    EXPECT_EQ(std::string_view(narrow), "Caf\xe9 \x80??");
-    EXPECT_EQ(WideToAnsi(u"abcdef", narrow, 3), 3u);
-    EXPECT_EQ(std::string_view(narrow), "ab");
 }
 
 }  // namespace

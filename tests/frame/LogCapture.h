@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frame/DebugLog.h"
-#include "frame/TextConv.h"
+#include "platform/Text.h"
 
 class TempDir {
 public:
@@ -68,7 +68,7 @@ public:
     // The echoed lines (UTF-8) with their "[hh:mm:ss.mmm] " stamps taken off.
     std::vector<std::string> Lines() {
         std::vector<std::string> out;
-        std::string all = frame::Utf16ToUtf8(Echo());
+        std::string all = platform::Utf16ToUtf8(Echo());
         std::size_t start = 0;
         while (start < all.size()) {
             std::size_t end = all.find('\n', start);

@@ -10,7 +10,7 @@
 #include "frame/DebugLog.h"
 #include "frame/ModelCfg.h"
 #include "frame/Startup.h"
-#include "frame/TextConv.h"
+#include "platform/Text.h"
 #include "kit/Control.h"
 #include "kit/Resources.h"
 #include "kit/TestDriver.h"
@@ -28,12 +28,10 @@ namespace {
 // The lines of a UTF-16LE log file, time stamps taken off.
 std::vector<std::string> LogLines(const std::filesystem::path& file) {
     const std::string bytes = ReadBytes(file);
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                             (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     std::vector<std::string> lines;
-    std::string all = frame::Utf16ToUtf8(text), line;
+    std::string all = platform::Utf16ToUtf8(
+                    platform::Utf16FromLeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),
+                line;
     for (char c : all) {
         if (c != '\n') {
             line += c;
@@ -103,7 +101,7 @@ TEST_F(Startup, LogsStartLinesInOrderThenQuits) {
     EXPECT_THAT(lines, Contains(::testing::StartsWith("DPI ")));
     EXPECT_EQ(lines.back(), "Not reloading, quiting...");
     // The console echo carries the same text.
-    EXPECT_THAT(frame::Utf16ToUtf8(echo), HasSubstr("MODEL_NAME: Vantrel\n"));
+    EXPECT_THAT(platform::Utf16ToUtf8(echo), HasSubstr("MODEL_NAME: Vantrel\n"));
 }
 
 TEST_F(Startup, WithoutFlagFileNothingIsLogged) {

@@ -285,7 +285,7 @@ TEST_F(LinkSim, PingIsSkippedRightAfterAnotherWrite) {
     mClock.clock.Advance(PING_MIN_GAP_MS);
     EXPECT_TRUE(mLink->PingMsg());
     EXPECT_EQ(HostFrames().back(), HostFrame(3, 0x93, 0xBB));
-    EXPECT_NE(frame::Utf16ToUtf8(log.Echo()).find("skip ping as no need"), std::string::npos);
+    EXPECT_NE(platform::Utf16ToUtf8(log.Echo()).find("skip ping as no need"), std::string::npos);
 }
 
 TEST_F(LinkSim, TheLogNeverShowsTheLoginValueOrThePassword) {
@@ -295,7 +295,7 @@ TEST_F(LinkSim, TheLogNeverShowsTheLoginValueOrThePassword) {
     EXPECT_TRUE(mLink->Hand_Connect(0xA08FAA2C));
     EXPECT_TRUE(mLink->SetPWD("hunter2", "car"));
     EXPECT_TRUE(mLink->Get_PWD());
-    const std::string text = frame::Utf16ToUtf8(log.Echo());
+    const std::string text = platform::Utf16ToUtf8(log.Echo());
     EXPECT_EQ(text.find("a0 8f aa 2c"), std::string::npos);
     EXPECT_EQ(text.find("68 75 6e 74"), std::string::npos);  // "hunt"
     EXPECT_EQ(text.find("0x68"), std::string::npos);

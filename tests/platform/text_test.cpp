@@ -58,6 +58,44 @@ TEST(Text, MalformedInputDecodesToReplacementCharacters) {
     EXPECT_EQ(Utf16ToAnsi(lone), "a?b?");
 }
 
+TEST(Text, Utf8OrAnsiReadsBytesThatAreNotUtf8AsWindows1252) {
+    struct Case {
+        std::string narrow;
+        std::u16string expected;
+    } cases[] = {
+        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", u"Grüße €"},  // valid UTF-8
+        {"Caf\xE9", u"Café"},
+        {"\xC0\x80", u"\u00C0\u20AC"},  // overlong: two Windows-1252 bytes
+        {"\xE2\x82", u"\u00E2\u201A"},  // cut short
+        {"\x81\x9F", u"\u0081\u0178"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8OrAnsiToUtf16(c.narrow), c.expected) << c.narrow;
+}
+
+TEST(Text, AppendUtf16ReplacesWhatIsNoCodePoint) {
+    std::u16string out;
+    for (char32_t cp : {char32_t{0x41}, char32_t{0x1F600}, char32_t{0xD800}, char32_t{0x110000}}) AppendUtf16(out, cp);
+    EXPECT_EQ(out, u"A\U0001F600\uFFFD\uFFFD");
+}
+
+TEST(Text, AnsiToWideAndBackWithinCapacity) {
+    char16_t wide[16];
+    EXPECT_EQ(AnsiToWide("Caf\xe9 \x80\x9f", wide, 16), 8u);
+    EXPECT_EQ(std::u16string_view(wide), u"Café €Ÿ");
+    EXPECT_EQ(AnsiToWide("abcdef", wide, 4), 4u);
+    EXPECT_EQ(std::u16string_view(wide), u"abc");
+    EXPECT_EQ(AnsiToWide("abc", wide, 0), 0u);
+
+    char narrow[16];
+    EXPECT_EQ(WideToAnsi(u"Café €Ж\U0001F600", narrow, 16), 9u);  // the pair is one '?'
+    EXPECT_EQ(std::string_view(narrow), "Caf\xe9 \x80??");
+    EXPECT_EQ(WideToAnsi(u"abcdef", narrow, 3), 3u);
+    EXPECT_EQ(std::string_view(narrow), "ab");
+    EXPECT_EQ(WideToAnsi(nullptr, narrow, 3), 1u);
+    EXPECT_EQ(std::string_view(narrow), "");
+}
+
 TEST(Text, Utf16PrefixAndLittleEndianBytes) {
     const std::u16string text = u"1234567\U0001F600";
     EXPECT_EQ(Utf16Prefix(text, 8).size(), 8u);  // cut inside the pair, as an 8-unit slot stores it
