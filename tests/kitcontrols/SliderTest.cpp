@@ -123,3 +123,22 @@ TEST_F(SliderTest, ThePressMovesTheFocusBeforeTheValueChanges) {
 
 }  // namespace
 }  // namespace kctest
+
+namespace kctest {
+namespace {
+
+TEST_F(SliderTest, TheThumbAndTheFilledPartAreDrawnWhereTheValuesSay) {
+    const QImage img = d->Grab();
+    ASSERT_FALSE(img.isNull());
+    // Bare skin: a grey knob at value 50 (x 105..114), the progress half filled (-50 of -100..0).
+    EXPECT_EQ(img.pixel(110, 20) & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(img.pixel(50, 175) & 0xFFFFFF, 0x00A000u);
+    EXPECT_NE(img.pixel(150, 175) & 0xFFFFFF, 0x00A000u);
+    Get<kit::Slider>("hslider")->SetValue(0);
+    const QImage moved = d->Grab();
+    EXPECT_EQ(moved.pixel(14, 20) & 0xFFFFFF, 0x808080u);
+    EXPECT_NE(moved.pixel(110, 20) & 0xFFFFFF, 0x808080u);
+}
+
+}  // namespace
+}  // namespace kctest
