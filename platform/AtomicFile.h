@@ -1,7 +1,8 @@
 #pragma once
 // Replacing a file in one step: the bytes go to a temporary file in the same folder, are
 // flushed to disk, and the temporary is renamed over the target. On any failure the old
-// file stays untouched and the temporary is removed.
+// file stays untouched and the temporary is removed. Also the folder helpers the
+// settings file and the font installation share.
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -13,5 +14,11 @@ namespace platform {
 // aborts the write there (tests use it to stand for a crash at that moment).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600,
                          bool (*beforeRename)(const std::string& tempPath) = nullptr);
+
+// Creates `dir` and any missing parents (mode 0700); true when it is a folder afterwards.
+bool MakeFolders(const std::string& dir);
+// The user's home folder from HOME, else the password database; empty when neither gives
+// an absolute path.
+std::string HomeFolder();
 
 }  // namespace platform

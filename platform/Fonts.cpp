@@ -3,10 +3,7 @@
 #include <QFontDatabase>
 #include <QString>
 #include <QStringList>
-#include <cerrno>
 #include <cstdlib>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
@@ -17,14 +14,6 @@ namespace {
 
 constexpr int kFaceChars = 31;
 constexpr std::uint32_t kFontCacheTimeoutMs = 60000;
-
-bool MakeFolders(const std::string& dir) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    const auto slash = dir.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(dir.substr(0, slash))) return false;
-    return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
 
 }  // namespace
 
@@ -38,10 +27,7 @@ bool IsFontFamilyInstalled(std::string_view face) {
 
 std::string UserFontFolder() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return std::string(data) + "/fonts";
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h == '/') home = h;
-    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-    return home + "/.local/share/fonts";
+    return HomeFolder() + "/.local/share/fonts";
 }
 
 bool InstallUserFont(std::string_view fileName, std::string_view bytes) {

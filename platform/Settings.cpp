@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,20 +140,6 @@ bool Store(const std::string& path, const std::vector<std::string>& lines) {
 bool ValidNames(std::string_view section, std::string_view key) {
     return !section.empty() && section.find(']') == std::string_view::npos && !key.empty() &&
            key.find('=') == std::string_view::npos && key.front() != '[';
-}
-
-bool MakeFolders(const std::string& dir) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    const auto slash = dir.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(dir.substr(0, slash))) return false;
-    return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') return pw->pw_dir;
-    return {};
 }
 
 }  // namespace
