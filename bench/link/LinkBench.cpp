@@ -12,12 +12,16 @@
 #include <ctime>
 #include <memory>
 
+#include "bench/link/SimRoundTrip.h"
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
 #include "platform/Clock.h"
 #include "sim/Sim.h"
 
 namespace {
+
+using bench_link::BareRoundTripsMs;
+using bench_link::WallMs;
 
 constexpr int kCommands = 1000;
 
@@ -27,32 +31,11 @@ double CpuMs(clockid_t which) {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-double WallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 sim::Device& FreshDevice() {
     sim::Simulator::Reset();
     sim::DeviceConfig cfg;
     cfg.latencyMs = 1;
     return sim::Simulator::Add(cfg);
-}
-
-// The simulator's own round trip: one report written, its reply read, nothing else.
-double BareRoundTripsMs(const std::string& path) {
-    hid_device* h = hid_open_path(path.c_str());
-    if (!h) return 0;
-    std::uint8_t report[HID_OUT_REPORT_SIZE];
-    std::uint8_t in[HID_IN_REPORT_SIZE];
-    wire::BuildOutputReport(CMD_MCU, 0x92, OP_GET, nullptr, 0, report);
-    const double t0 = WallMs();
-    for (int i = 0; i < kCommands; ++i) {
-        hid_write(h, report, sizeof(report));
-        hid_read_timeout(h, in, sizeof(in), 1000);
-    }
-    const double elapsed = WallMs() - t0;
-    hid_close(h);
-    return elapsed;
 }
 
 void Report(benchmark::State& state, double linkMs, double bareMs, double cpuMs) {
@@ -64,7 +47,7 @@ void Report(benchmark::State& state, double linkMs, double bareMs, double cpuMs)
 
 void BM_ImmediateCommands(benchmark::State& state) {
     sim::Device& dev = FreshDevice();
-    const double bare = BareRoundTripsMs(dev.Path());
+    const double bare = BareRoundTripsMs(dev.Path(), kCommands);
     auto link = std::make_unique<DeviceLink>();
     link->OpenHIDDevice(dev.Path());
     for (auto _ : state) {
@@ -80,7 +63,7 @@ void BM_ImmediateCommands(benchmark::State& state) {
 
 void BM_QueuedCommands(benchmark::State& state) {
     sim::Device& dev = FreshDevice();
-    const double bare = BareRoundTripsMs(dev.Path());
+    const double bare = BareRoundTripsMs(dev.Path(), kCommands);
     auto link = std::make_unique<DeviceLink>();
     link->OpenHIDDevice(dev.Path());
     link->EnableCmdCtrl();

@@ -16,34 +16,17 @@
 #include <memory>
 #include <string>
 
+#include "bench/link/SimRoundTrip.h"
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
 #include "sim/Sim.h"
 
 namespace {
 
+using bench_link::BareRoundTripsMs;
+using bench_link::WallMs;
+
 constexpr int kBareTrips = 500;
-
-double WallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// One chunk-sized report written and its acknowledgement read, nothing else.
-double BareRoundTripMs(const std::string& path) {
-    hid_device* h = hid_open_path(path.c_str());
-    if (!h) return 0;
-    std::uint8_t report[HID_OUT_REPORT_SIZE];
-    std::uint8_t in[HID_IN_REPORT_SIZE];
-    wire::BuildOutputReport(CMD_MCU, 0x92, OP_GET, nullptr, 0, report);
-    const double t0 = WallMs();
-    for (int i = 0; i < kBareTrips; ++i) {
-        hid_write(h, report, sizeof(report));
-        hid_read_timeout(h, in, sizeof(in), 1000);
-    }
-    const double elapsed = WallMs() - t0;
-    hid_close(h);
-    return elapsed / kBareTrips;
-}
 
 std::filesystem::path WriteImage(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::string templ = (std::filesystem::temp_directory_path() / "korvel-fwbench-XXXXXX").string();
@@ -68,7 +51,7 @@ void BM_Upgrade(benchmark::State& state) {
         sim::DeviceConfig cfg;
         cfg.latencyMs = 1;
         sim::Device& dev = sim::Simulator::Add(cfg);
-        const double rt = BareRoundTripMs(dev.Path());
+        const double rt = BareRoundTripsMs(dev.Path(), kBareTrips) / kBareTrips;
         auto link = std::make_unique<DeviceLink>();
         link->SetModelConfig(sim::kModelId, 16, 14, 0, false);
         link->OpenHIDDevice(dev.Path());
