@@ -105,3 +105,15 @@ if(NOT TARGET korvel_hidapi_headers)
   target_include_directories(korvel_hidapi_headers INTERFACE ${HIDAPI_INCLUDE_DIRS})
 endif()
 # readerwriterqueue is header-only: #include <readerwriterqueue/readerwriterqueue.h>
+
+# korvel_add_subfolders(): adds every folder below the current one that has its own
+# CMakeLists.txt, in name order (tests/ and bench/ keep one folder per area).
+function(korvel_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
