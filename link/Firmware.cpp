@@ -37,17 +37,6 @@ constexpr std::int32_t UPG_WAITING_BIN_DATA_ACK = 49;
 constexpr std::int32_t UPG_FINISH = 64;
 constexpr std::int32_t UPG_FAILED = 80;
 
-std::uint32_t Be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-void PutBe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
 std::wstring NamePart(const std::wstring& path) {
     const std::size_t cut = path.find_last_of(L"/\\");
     return cut == std::wstring::npos ? path : path.substr(cut + 1);
@@ -96,7 +85,7 @@ bool SplitSingle(const std::uint8_t* p, std::size_t n, SingleImage& img) {
     img.tail = p + n - 8;
     img.sum = 0;
     for (std::size_t i = 0; i < n - 4; ++i) img.sum += p[i];
-    img.stored = Be32(p + n - 4);
+    img.stored = wire::Be32(p + n - 4);
     return true;
 }
 
@@ -273,7 +262,7 @@ std::int32_t DeviceLink::ParsingUpgFWFile(const std::wstring& path) {
     if (parts < 2 || 3 + 4 * std::uint64_t(parts) > n) return invalid(__LINE__);
     std::vector<std::uint64_t> sizes(parts);
     for (std::uint32_t i = 0; i < parts; ++i) {
-        sizes[i] = Be32(&file[3 + 4 * i]);
+        sizes[i] = wire::Be32(&file[3 + 4 * i]);
         DebugLog(L"FWSize[%d]=0x%x\n", i, static_cast<std::uint32_t>(sizes[i]));
     }
     const std::uint64_t mcuAt = 3 + 4 * std::uint64_t(parts);
@@ -597,7 +586,7 @@ std::uint8_t DeviceLink::UpgradeStep() {
                 const std::uint32_t n = (mMcuRemaining == mMcuImageSize && rest != 0) ? rest : kMcuChunk;
                 mMcuRemaining -= std::min(n, mMcuRemaining);
                 std::memset(mUpgChunk, 0, 4 + kMcuChunk);
-                PutBe32(mUpgChunk, mMcuRemaining);
+                wire::PutBe32(mUpgChunk, mMcuRemaining);
                 std::memcpy(mUpgChunk + 4, mMcuImage.data() + mMcuRemaining, n);
                 mUpgState = UPG_WAITING_BIN_DATA_ACK;
                 mUpgChunkSentMs = platform::NowMs();

@@ -27,6 +27,17 @@ bool IsSecretFrame(std::uint8_t cmd, std::uint8_t subcmd, bool fromHost);
 // prefix is empty, as the frame dumps print them.
 std::wstring HexByte(std::uint8_t byte, const wchar_t* prefix);
 
+// Big-endian 32-bit fields (image sizes and checksums, addresses, the login value).
+inline std::uint32_t Be32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+inline void PutBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
 // Name of a DSP sub-command for the request log, or nullptr when it has none.
 const char* DspSubCmdLogName(std::uint8_t subcmd);
 

@@ -5,6 +5,7 @@
 
 #include "frame/DebugLog.h"
 #include "link/DeviceLink.h"
+#include "link/Frame.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -16,12 +17,6 @@ void PutBe16(std::uint8_t* p, std::int32_t v) {
     const auto u = static_cast<std::uint16_t>(std::clamp(v, 0, 0xFFFF));
     p[0] = static_cast<std::uint8_t>(u >> 8);
     p[1] = static_cast<std::uint8_t>(u);
-}
-void PutBe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
 }
 
 }  // namespace
@@ -45,7 +40,7 @@ bool DeviceLink::Hand_Connect(std::uint32_t loginValue) {
     mHandshakeStatus = 0;
     mDeviceModel = -1;
     std::uint8_t data[5];
-    PutBe32(data, loginValue);
+    wire::PutBe32(data, loginValue);
     data[4] = 0;
     // Sent as a write, answered with data rather than an acknowledgement.
     return SendCommand(CMD_MCU, 0x08, OP_SET, data, 5, true, REPLY_TIMEOUT_MS, OP_UPDATE);
@@ -167,7 +162,7 @@ bool DeviceLink::Flash_Upg_Start(const std::uint8_t head[4]) {
 bool DeviceLink::Flash_Upg_Data(std::uint32_t address, const std::uint8_t* bytes, std::uint8_t n) {
     if (n > 50) return false;
     std::uint8_t data[55];
-    PutBe32(data, address);
+    wire::PutBe32(data, address);
     data[4] = n;
     if (n) std::memcpy(data + 5, bytes, n);
     return SendNoRead(CMD_FLASH, 0x04, OP_SET, data, static_cast<std::uint8_t>(5 + n));
