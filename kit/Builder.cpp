@@ -10,6 +10,7 @@
 #include "kit/Container.h"
 #include "kit/PaintManager.h"
 #include "kit/Resources.h"
+#include "kit/Types.h"
 #include "kit/Window.h"
 
 namespace kit {
@@ -19,12 +20,6 @@ void RegisterStandardControls();
 #endif
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::map<std::string, ControlFactory>& Factories() {
     static auto* f = new std::map<std::string, ControlFactory>;

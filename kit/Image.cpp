@@ -8,6 +8,7 @@
 
 #include "kit/PaintManager.h"
 #include "kit/Resources.h"
+#include "kit/Types.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -34,12 +35,6 @@ namespace {
 std::map<std::string, std::unique_ptr<ImageData>>& Cache() {
     static auto* c = new std::map<std::string, std::unique_ptr<ImageData>>;
     return *c;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 }  // namespace

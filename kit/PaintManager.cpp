@@ -12,18 +12,13 @@
 #include "kit/Language.h"
 #include "kit/LoopInternal.h"
 #include "kit/Messages.h"
+#include "kit/Types.h"
 #include "kit/Window.h"
 #include "platform/Clock.h"
 
 namespace kit {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 }  // namespace
 

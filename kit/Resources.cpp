@@ -22,12 +22,6 @@ void ClearImageCache();  // Image.cpp
 
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // ---- embedded resources ----
 
 struct ResourceKey {

@@ -2,6 +2,7 @@
 // Geometry and colour records of the kit. Coordinates are device pixels of the window's
 // client area unless a comment says "skin units" (layout values before DPI scaling).
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kit {
@@ -48,5 +49,7 @@ int ParseInt(std::string_view text, int fallback = 0);
 
 // Case-insensitive ASCII comparison, the rule for names, tags and attributes.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// ASCII lower case, the key form of case-insensitive names in maps.
+std::string Lower(std::string_view s);
 
 }  // namespace kit
