@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Text.h"
@@ -43,12 +44,7 @@ public:
 
 void AppendToFile(std::u16string_view text) {
     if (!gLogFile || text.empty()) return;
-    std::string bytes;
-    bytes.reserve(text.size() * 2);
-    for (char16_t u : text) {
-        bytes.push_back(static_cast<char>(u & 0xFF));
-        bytes.push_back(static_cast<char>(u >> 8));
-    }
+    const std::vector<std::uint8_t> bytes = platform::Utf16ToLeBytes(text);
     std::fwrite(bytes.data(), 1, bytes.size(), gLogFile);
 }
 
