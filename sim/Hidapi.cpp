@@ -1,7 +1,6 @@
 // The hidapi C functions, answered by the simulated devices of sim/World.cpp.
 #include <hidapi/hidapi.h>
 
-#include <cstdlib>
 
 #include "sim/World.h"
 
@@ -22,15 +21,7 @@ struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_enumerate(unsigned short
 }
 
 void HID_API_EXPORT HID_API_CALL hid_free_enumeration(struct hid_device_info* devs) {
-    while (devs) {
-        hid_device_info* next = devs->next;
-        std::free(devs->path);
-        std::free(devs->serial_number);
-        std::free(devs->manufacturer_string);
-        std::free(devs->product_string);
-        std::free(devs);
-        devs = next;
-    }
+    sim::FreeDeviceInfo(devs);
 }
 
 HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id, unsigned short product_id,

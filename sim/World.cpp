@@ -50,7 +50,9 @@ hid_device_info* MakeInfo(const DeviceState& d) {
     return info;
 }
 
-void FreeInfo(hid_device_info* d) {
+}  // namespace
+
+void FreeDeviceInfo(hid_device_info* d) {
     while (d) {
         hid_device_info* next = d->next;
         std::free(d->path);
@@ -61,8 +63,6 @@ void FreeInfo(hid_device_info* d) {
         d = next;
     }
 }
-
-}  // namespace
 
 World& World::Get() {
     static World* w = new World();  // never destroyed: hidapi calls may come during exit
@@ -460,7 +460,7 @@ void World::Close(hid_device* h) {
     mCv.notify_all();
     mCv.wait(lk, [h] { return h->readers == 0; });
     mHandles.erase(std::find(mHandles.begin(), mHandles.end(), h));
-    FreeInfo(h->info);
+    FreeDeviceInfo(h->info);
     delete h;
 }
 

@@ -36,6 +36,9 @@ struct hid_device_ {
 
 namespace sim {
 
+// Frees a list of device records as Enumerate and DeviceInfo build them.
+void FreeDeviceInfo(hid_device_info* devs);
+
 class World {
 public:
     static World& Get();
