@@ -53,10 +53,12 @@ std::optional<Key> LoadOrMakeKey(const std::string& path) {
     return ReadKey(path);
 }
 
-// secretbox key = keyed BLAKE2b of the entropy under the file's key.
-std::optional<Key> BoxKey(const std::string& keyPath, std::span<const std::uint8_t> entropy) {
+// secretbox key = keyed BLAKE2b of the entropy under the file's key; `make` makes the
+// file's key when there is none (sealing), else none is made (opening: without the key
+// file nothing can open).
+std::optional<Key> BoxKey(const std::string& keyPath, std::span<const std::uint8_t> entropy, bool make) {
     if (sodium_init() < 0) return std::nullopt;
-    auto fileKey = LoadOrMakeKey(keyPath);
+    auto fileKey = make ? LoadOrMakeKey(keyPath) : ReadKey(keyPath);
     if (!fileKey) return std::nullopt;
     Key box{};
     crypto_generichash(box.data(), box.size(), entropy.data(), entropy.size(), fileKey->data(), fileKey->size());
@@ -86,7 +88,7 @@ std::string MachineValue() {
 
 std::optional<Bytes> ProtectData(std::span<const std::uint8_t> data, std::span<const std::uint8_t> entropy,
                                  const std::string& keyPath) {
-    auto key = BoxKey(keyPath, entropy);
+    auto key = BoxKey(keyPath, entropy, true);
     if (!key) return std::nullopt;
     Bytes blob(kMagic.size() + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + data.size());
     std::copy(kMagic.begin(), kMagic.end(), blob.begin());
@@ -101,19 +103,14 @@ std::optional<Bytes> UnprotectData(std::span<const std::uint8_t> blob, std::span
                                    const std::string& keyPath) {
     constexpr std::size_t kOverhead = kMagic.size() + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (blob.size() < kOverhead || !std::equal(kMagic.begin(), kMagic.end(), blob.begin())) return std::nullopt;
-    // Opening never makes a key: without the key file nothing can open.
-    if (sodium_init() < 0) return std::nullopt;
-    auto fileKey = ReadKey(keyPath);
-    if (!fileKey) return std::nullopt;
-    Key key{};
-    crypto_generichash(key.data(), key.size(), entropy.data(), entropy.size(), fileKey->data(), fileKey->size());
-    sodium_memzero(fileKey->data(), fileKey->size());
+    auto key = BoxKey(keyPath, entropy, false);
+    if (!key) return std::nullopt;
     const std::uint8_t* nonce = blob.data() + kMagic.size();
     const std::uint8_t* box = nonce + crypto_secretbox_NONCEBYTES;
     const std::size_t boxSize = blob.size() - kMagic.size() - crypto_secretbox_NONCEBYTES;
     Bytes data(blob.size() - kOverhead);
-    const int rc = crypto_secretbox_open_easy(data.data(), box, boxSize, nonce, key.data());
-    sodium_memzero(key.data(), key.size());
+    const int rc = crypto_secretbox_open_easy(data.data(), box, boxSize, nonce, key->data());
+    sodium_memzero(key->data(), key->size());
     if (rc != 0) return std::nullopt;
     return data;
 }
