@@ -36,12 +36,8 @@ inline std::string ReadBytes(const std::filesystem::path& p) {
 
 // The UTF-16LE bytes of `text`, as the log file holds them.
 inline std::string Utf16LeBytes(std::u16string_view text) {
-    std::string out;
-    for (char16_t u : text) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>(u >> 8));
-    }
-    return out;
+    const std::vector<std::uint8_t> bytes = platform::Utf16ToLeBytes(text);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class LogCapture {

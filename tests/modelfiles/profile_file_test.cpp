@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -18,6 +19,7 @@
 
 #include "frame/ModelCfg.h"
 #include "model/Profile.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -315,10 +317,8 @@ void Fill(Whole& w) {
     for (int i = 0; i < kProfileSceneCount; ++i) {
         Scramble(w.scenes[i], 10 + i);
         const std::u16string name = i == 9 ? u"Eightchr" : u"Scene " + std::u16string(1, char16_t(u'0' + i));
-        for (std::size_t k = 0; k < name.size() && k < 8; ++k) {
-            w.names[i][2 * k] = static_cast<std::uint8_t>(name[k] & 0xFF);
-            w.names[i][2 * k + 1] = static_cast<std::uint8_t>(name[k] >> 8);
-        }
+        const std::vector<std::uint8_t> bytes = platform::Utf16ToLeBytes(platform::Utf16Prefix(name, 8));
+        std::copy(bytes.begin(), bytes.end(), w.names[i].begin());
     }
     w.names[3][0] = 0xE9;  // a non-ASCII unit
 }
