@@ -44,18 +44,36 @@ Point TestDriver::CentreOf(Control* c) { return c ? c->GetPos().Centre() : Point
 
 namespace {
 
-void SendMouse(WindowBase& w, QEvent::Type type, Point pt, Qt::MouseButton button, Qt::MouseButtons buttons) {
+// Event times: separate presses lie far apart, the two presses of DoubleClick close
+// together, so the kit tells them apart as it does with real input.
+quint64& EventTime() {
+    static quint64 t = 1000000;
+    return t;
+}
+
+// As Qt routes real pointer input: while a pop-up is open it gets the pointer.
+void SendMouse(WindowBase& w, QEvent::Type type, Point pt, Qt::MouseButton button, Qt::MouseButtons buttons,
+               quint64 advance = 1) {
     QWidget* widget = w.GetWidget();
     if (!widget) return;
     w.GetPaintManager().UpdateLayout();
-    const QPointF local(pt.x, pt.y);
-    QMouseEvent e(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
+    const QPointF global = widget->mapToGlobal(QPointF(pt.x, pt.y));
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target || target == widget) target = widget;
+    const QPointF local = target->mapFromGlobal(global);
+    QMouseEvent e(type, local, global, button, buttons, Qt::NoModifier);
+    EventTime() += advance;
+    e.setTimestamp(EventTime());
+    QApplication::sendEvent(target, &e);
 }
+
+constexpr quint64 kApart = 100000;  // far beyond any double-click interval
 
 }  // namespace
 
-void TestDriver::Press(Point pt) { SendMouse(mWindow, QEvent::MouseButtonPress, pt, Qt::LeftButton, Qt::LeftButton); }
+void TestDriver::Press(Point pt) {
+    SendMouse(mWindow, QEvent::MouseButtonPress, pt, Qt::LeftButton, Qt::LeftButton, kApart);
+}
 void TestDriver::Release(Point pt) { SendMouse(mWindow, QEvent::MouseButtonRelease, pt, Qt::LeftButton, Qt::NoButton); }
 void TestDriver::MoveTo(Point pt, bool buttonDown) {
     SendMouse(mWindow, QEvent::MouseMove, pt, Qt::NoButton, buttonDown ? Qt::LeftButton : Qt::NoButton);
@@ -77,8 +95,10 @@ void TestDriver::Click(std::string_view name) { Click(Find(name)); }
 void TestDriver::DoubleClick(Control* control) {
     if (!control) return;
     const Point pt = CentreOf(control);
+    // Qt's sequence: the second press comes as a press followed by a double click.
     Press(pt);
     Release(pt);
+    SendMouse(mWindow, QEvent::MouseButtonPress, pt, Qt::LeftButton, Qt::LeftButton, 50);
     SendMouse(mWindow, QEvent::MouseButtonDblClick, pt, Qt::LeftButton, Qt::LeftButton);
     Release(pt);
 }
@@ -86,7 +106,7 @@ void TestDriver::DoubleClick(Control* control) {
 void TestDriver::RightClick(Control* control) {
     if (!control) return;
     const Point pt = CentreOf(control);
-    SendMouse(mWindow, QEvent::MouseButtonPress, pt, Qt::RightButton, Qt::RightButton);
+    SendMouse(mWindow, QEvent::MouseButtonPress, pt, Qt::RightButton, Qt::RightButton, kApart);
     SendMouse(mWindow, QEvent::MouseButtonRelease, pt, Qt::RightButton, Qt::NoButton);
 }
 

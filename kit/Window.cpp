@@ -6,11 +6,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "kit/Application.h"
 #include "kit/Builder.h"
@@ -54,9 +56,29 @@ protected:
         const std::uintptr_t state = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
         mWindow->HandleMessage(WM_SIZE, state, MakePointParam(width(), height()), nullptr);
     }
-    void mousePressEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN); }
+    // Qt delivers the second press of a double click as a press and then a double click;
+    // the kit's controls must see it once, as the double click. The press is recognised
+    // here by Qt's own rule (same button, within the interval and the distance), across
+    // windows, so a pop-up opened by the first press still tells a double click.
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::RightButton) {
+            LastPress() = {};
+            Mouse(e, WM_RBUTTONDOWN);
+            return;
+        }
+        PressRecord& last = LastPress();
+        const QPoint g = e->globalPosition().toPoint();
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        const bool doubled = last.valid && e->button() == Qt::LeftButton &&
+                             e->timestamp() - last.timestamp < static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
+                             (g - last.global).manhattanLength() <= hints->mouseDoubleClickDistance();
+        last = doubled ? PressRecord{} : PressRecord{true, e->timestamp(), g};
+        SwallowDoubleClick() = doubled;
+        Mouse(e, doubled ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP); }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (std::exchange(SwallowDoubleClick(), false)) return;  // already delivered with its press
         Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDBLCLK);
     }
     void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE); }
@@ -103,6 +125,19 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like others
 
 private:
+    struct PressRecord {
+        bool valid = false;
+        quint64 timestamp = 0;
+        QPoint global;
+    };
+    static PressRecord& LastPress() {
+        static PressRecord last;
+        return last;
+    }
+    static bool& SwallowDoubleClick() {
+        static bool swallow = false;
+        return swallow;
+    }
     static std::uint32_t Mods(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
         std::uint32_t r = 0;
         if (m & Qt::ShiftModifier) r |= kModShift;

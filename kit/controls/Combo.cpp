@@ -162,7 +162,12 @@ std::intptr_t ComboWnd::HandleCustomMessage(std::uint32_t msg, std::uintptr_t wP
         const Point pt{PointParamX(lParam), PointParamY(lParam)};
         if (pt.x < 0 || pt.y < 0 || pt.x >= client.cx || pt.y >= client.cy) {
             handled = true;
-            mCombo->CloseDrop();
+            // The first press of a double click on the combo opened this list, so the
+            // second one arrives here: it is still the combo's double click.
+            const bool onCombo = msg == WM_LBUTTONDBLCLK && ScreenRectOf(mCombo).Contains(ClientToScreen(pt));
+            Combo* combo = mCombo;
+            combo->CloseDrop();
+            if (onCombo && combo->IsEnabled()) combo->SendNotify("dbclick");
         }
         return 0;
     }

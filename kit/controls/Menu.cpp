@@ -336,13 +336,27 @@ void MenuWnd::OnItemClick(MenuElement* element) {
 std::intptr_t MenuWnd::HandleCustomMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
                                            platform::Payload*, bool& handled) {
     switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        // A pop-up gets every press while it is open: one outside the menu closes it.
+        // The newest pop-up gets all pointer input while it is open: what lands on a
+        // parent menu belongs to that menu, and a press outside every menu closes them.
         const Size client = GetPaintManager().GetClientSize();
         const Point pt{PointParamX(lParam), PointParamY(lParam)};
-        if (pt.x < 0 || pt.y < 0 || pt.x >= client.cx || pt.y >= client.cy) {
+        if (pt.x >= 0 && pt.y >= 0 && pt.x < client.cx && pt.y < client.cy) return 0;
+        const Point screen = ClientToScreen(pt);
+        for (MenuWnd* p = mParentMenu; p; p = p->mParentMenu) {
+            if (!p->IsWindow() || !p->GetWindowRect().Contains(screen)) continue;
+            handled = true;
+            const Rect r = p->GetWindowRect();
+            // May close this sub-menu and delete this object: nothing after it.
+            p->HandleMessage(msg, wParam, MakePointParam(screen.x - r.left, screen.y - r.top), nullptr);
+            return 0;
+        }
+        if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
             handled = true;
             CloseMenu();
         }

@@ -15,6 +15,8 @@ void MakePopup(WindowBase& window) {
     QWidget* w = window.GetWidget();
     if (!w) return;
     w->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    // A press outside closes the pop-up and goes nowhere else, on every platform.
+    w->setAttribute(Qt::WA_NoMouseReplay);
     // A change of flags makes a new native window: the transient parent goes with it.
     if (WindowBase* owner = window.GetOwner(); owner && owner->GetWidget()) {
         w->winId();

@@ -118,6 +118,11 @@ TEST_F(MenuTest, ASubMenuItemPostsToTheOwnerAndClosesEverything) {
     m.Show();
     kit::TestDriver md(m);
     md.Click("menu_sub");
+    ASSERT_NE(m.GetSubMenu(), nullptr);
+    // The open sub-menu gets the pointer; what lands on its parent still works there.
+    md.Hover(kit::TestDriver::CentreOf(m.FindItem("menu_a")));
+    EXPECT_EQ(m.GetSubMenu(), nullptr);
+    md.Click("menu_sub");
     kit::MenuWnd* sub = m.GetSubMenu();
     ASSERT_NE(sub, nullptr);
     EXPECT_GE(sub->GetWindowRect().left, m.GetWindowRect().right);
