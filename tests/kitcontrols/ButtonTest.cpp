@@ -2,6 +2,7 @@
 #include "ControlsTestUtil.h"
 #include "kit/Messages.h"
 #include "kit/controls/Button.h"
+#include "kit/controls/Combo.h"
 #include "kit/controls/Label.h"
 
 namespace kctest {
@@ -35,6 +36,35 @@ TEST_F(ButtonTest, ClickActivateAndKeysSendClick) {
     b->SetEnabled(false);
     EXPECT_FALSE(b->Activate());
     EXPECT_EQ(Only(w->log, {"click"}), Log{});
+}
+
+// A click anywhere commits a pending edit: every enabled kind takes the focus on a
+// press, before the press itself is handled.
+TEST_F(ButtonTest, APressOnAnyEnabledControlTakesTheFocusFromTheEdit) {
+    for (const char* name : {"label", "btn", "opt_b", "check", "hslider", "vslider", "progress", "combo", "edit2", ""}) {
+        SCOPED_TRACE(name);
+        kit::Control* target = *name ? w->FindControl(name) : w->GetPaintManager().GetRoot();
+        ASSERT_NE(target, nullptr);
+        w->FindControl("edit")->SetFocus();
+        w->log.clear();
+        // The background: a point no control covers.
+        const kit::Point at = *name ? kit::TestDriver::CentreOf(target) : kit::Point{390, 310};
+        std::string seenFocus;
+        w->onNotify = [&](kit::NotifyMsg& m) {
+            if (m.type != "killfocus" && m.type != "setfocus" && seenFocus.empty() && m.sender)
+                seenFocus = w->GetPaintManager().GetFocus() == m.sender ? "moved" : "not moved";
+        };
+        d->Press(at);
+        w->onNotify = nullptr;
+        EXPECT_EQ(w->GetPaintManager().GetFocus(), target);
+        ASSERT_GE(w->log.size(), 2u);
+        EXPECT_EQ(w->log[0], "edit:killfocus");
+        EXPECT_EQ(w->log[1], std::string(name) + ":setfocus");
+        EXPECT_NE(seenFocus, "not moved");
+        d->Release(at);
+        if (auto* combo = dynamic_cast<kit::Combo*>(target)) combo->CloseDrop();
+        d->Pump();
+    }
 }
 
 TEST_F(ButtonTest, HoverMakesTheButtonHot) {
