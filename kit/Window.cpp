@@ -154,6 +154,7 @@ private:
         WindowBase* w = mWindow;
         if (msg == WM_LBUTTONDOWN && StartResize(p)) return;
         w->HandleMessage(msg, Mods(e->modifiers(), e->buttons()), MakePointParam(p.x(), p.y()), nullptr);
+        if (msg == WM_MOUSEMOVE && mWindow == w && w->IsWindow() && !w->mManager.GetCapture()) SizeBoxCursor(p);
         // A press on the caption area outside any interactive control moves the window.
         if (msg == WM_LBUTTONDOWN && mWindow == w && w->IsWindow()) {
             const Rect cap = w->mManager.GetCaptionRect();
@@ -168,17 +169,31 @@ private:
             }
         }
     }
-    // A press in the layout's size box (the band along the edges) resizes the window.
-    bool StartResize(const QPoint& p) {
+    // The layout's size box: the band along the edges that resizes the window.
+    Qt::Edges SizeBoxEdges(const QPoint& p) const {
         WindowBase* w = mWindow;
-        if ((w->mStyle & kStyleFixedSize) || w->IsMaximized() || !windowHandle()) return false;
-        const Rect box = w->mManager.GetSizeBox();
         Qt::Edges edges;
+        if ((w->mStyle & kStyleFixedSize) || w->IsMaximized()) return edges;
+        const Rect box = w->mManager.GetSizeBox();
         if (box.left > 0 && p.x() < box.left) edges |= Qt::LeftEdge;
         if (box.right > 0 && p.x() >= width() - box.right) edges |= Qt::RightEdge;
         if (box.top > 0 && p.y() < box.top) edges |= Qt::TopEdge;
         if (box.bottom > 0 && p.y() >= height() - box.bottom) edges |= Qt::BottomEdge;
-        return edges && windowHandle()->startSystemResize(edges);
+        return edges;
+    }
+    bool StartResize(const QPoint& p) {
+        const Qt::Edges edges = SizeBoxEdges(p);
+        return edges && windowHandle() && windowHandle()->startSystemResize(edges);
+    }
+    // Over the size box the pointer shows which way the window resizes.
+    void SizeBoxCursor(const QPoint& p) {
+        const Qt::Edges e = SizeBoxEdges(p);
+        if (!e) return;
+        const bool h = e & (Qt::LeftEdge | Qt::RightEdge), v = e & (Qt::TopEdge | Qt::BottomEdge);
+        Cursor c = Cursor::SizeWE;
+        if (h && v) c = (e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge)) ? Cursor::SizeNWSE : Cursor::SizeNESW;
+        else if (v) c = Cursor::SizeNS;
+        mWindow->mManager.SetCursor(c);
     }
     static std::uint32_t VirtualKey(int key) {
         switch (key) {

@@ -1,6 +1,8 @@
 // Window lifecycle, modal loops, close codes, the owner's disabled state, system close.
 #include <thread>
 
+#include <QWidget>
+
 #include "KitTestUtil.h"
 #include "platform/Clock.h"
 
@@ -287,6 +289,28 @@ TEST_F(WindowTest, WindowSizeIsNotifiedAfterTheNewLayoutIsApplied) {
     d.Pump();
     // body: inset 10+10, children 80 + 60, child padding 2 x 10.
     EXPECT_EQ(widths, (std::vector<int>{300 - 180, 400 - 180}));
+}
+
+// The window manager draws no frame: the skin's caption moves the window and its size
+// box resizes it, so the box shows the resize pointers, and only where resizing is allowed.
+TEST_F(WindowTest, FramelessWindowsShowTheSizeBoxPointersWhereTheyMayResize) {
+    for (std::uint32_t style : {kit::kStyleOverlapped, kit::kStyleOverlapped | kit::kStyleFixedSize}) {
+        SCOPED_TRACE(style);
+        TestWindow w;
+        w.Create(nullptr, "mainwnd", style);
+        EXPECT_TRUE(w.GetWidget()->windowFlags() & Qt::FramelessWindowHint);
+        w.GetPaintManager().SetSizeBox({4, 4, 4, 4});
+        TestDriver d(w);
+        d.Open();
+        const bool resizable = !(style & kit::kStyleFixedSize);
+        struct Case { kit::Point at; Qt::CursorShape shape; };
+        for (const Case& c : {Case{{1, 100}, Qt::SizeHorCursor}, Case{{298, 100}, Qt::SizeHorCursor},
+                              Case{{150, 198}, Qt::SizeVerCursor}, Case{{1, 1}, Qt::SizeFDiagCursor},
+                              Case{{298, 1}, Qt::SizeBDiagCursor}, Case{{150, 100}, Qt::ArrowCursor}}) {
+            d.Hover(c.at);
+            EXPECT_EQ(w.GetWidget()->cursor().shape(), resizable ? c.shape : Qt::ArrowCursor) << c.at.x << "," << c.at.y;
+        }
+    }
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ const SliderCase kCases[] = {
     {"the wheel at the maximum stays and says nothing; down steps", "hslider", false, true, 100,
      {{Act::WheelUp}, {Act::WheelDown}}, {100, 90}, {"hslider:valuechanged"}},
     {"the wheel at the minimum stays", "hslider", false, true, 0, {{Act::WheelDown}}, {0}, {}},
+    {"the wheel is refused while the thumb is held", "hslider", false, true, 50,
+     {{Act::Press, {110, 20}}, {Act::WheelUp}, {Act::Release, {110, 20}}}, {50, 50, 50}, {}},
     {"a disabled slider ignores presses and the wheel", "hslider", false, false, 50,
      {{Act::Press, {40, 20}}, {Act::Release, {40, 20}}, {Act::WheelUp}}, {50, 50, 50}, {}},
     {"a vertical track click above the thumb raises", "vslider", false, true, 50,
