@@ -290,6 +290,8 @@ void Control::DoPaint(QPainter& painter, const Rect& paint) {
     PaintBkColor(painter);
     PaintBkImage(painter);
     PaintStatusImage(painter);
+    PaintForeColor(painter);
+    PaintForeImage(painter);
     PaintText(painter);
     PaintBorder(painter);
 }

@@ -9,8 +9,8 @@
 //    re-resolves every such text. GetText returns the raw text.
 //  - Programmatic changes never notify. SendNotify delivers synchronously.
 //  - Painting runs DoPaint, which calls the hooks in this fixed order: PaintBkColor,
-//    PaintBkImage, PaintStatusImage, PaintText, PaintBorder. Custom controls override any
-//    hook, or DoPaint itself.
+//    PaintBkImage, PaintStatusImage, PaintForeColor, PaintForeImage, PaintText,
+//    PaintBorder. Custom controls override any hook, or DoPaint itself.
 //  - Input arrives through DoEvent; the base handles SetFocus/KillFocus (focused state),
 //    MouseEnter/MouseLeave (hot state) and SetCursor (arrow).
 //  - A container owns its children; a control is deleted by its parent.
@@ -182,6 +182,8 @@ public:
     virtual void PaintBkColor(QPainter& painter);
     virtual void PaintBkImage(QPainter& painter);
     virtual void PaintStatusImage(QPainter& painter) { (void)painter; }
+    virtual void PaintForeColor(QPainter& painter) { (void)painter; }
+    virtual void PaintForeImage(QPainter& painter) { (void)painter; }
     virtual void PaintText(QPainter& painter);  // the resolved text with the text style
     virtual void PaintBorder(QPainter& painter);
     // Draws an image description (see Image.h) inside this control's rectangle. False

@@ -65,6 +65,8 @@ void Button::SetAttribute(std::string_view name, std::string_view value) {
     else if (EqualsNoCase(name, "pushedimage")) SetPushedImage(value);
     else if (EqualsNoCase(name, "focusedimage")) mFocusedImage = value;
     else if (EqualsNoCase(name, "disabledimage")) mDisabledImage = value;
+    else if (EqualsNoCase(name, "foreimage")) { mForeImage = value; Invalidate(); }
+    else if (EqualsNoCase(name, "hotforeimage")) { mHotForeImage = value; Invalidate(); }
     else if (EqualsNoCase(name, "hotbkcolor")) { if (ParseColor(value, c)) mHotBkColor = c; }
     else if (EqualsNoCase(name, "pushedbkcolor")) { if (ParseColor(value, c)) mPushedBkColor = c; }
     else if (EqualsNoCase(name, "disabledbkcolor")) { if (ParseColor(value, c)) mDisabledBkColor = c; }
@@ -90,6 +92,11 @@ void Button::PaintStatusImage(QPainter& painter) {
     if ((s & kStateHot) && DrawImage(painter, mHotImage)) return;
     if ((s & kStateFocused) && DrawImage(painter, mFocusedImage)) return;
     DrawImage(painter, mNormalImage);
+}
+
+void Button::PaintForeImage(QPainter& painter) {
+    if (IsEnabled() && (GetState() & kStateHot) && DrawImage(painter, mHotForeImage)) return;
+    DrawImage(painter, mForeImage);
 }
 
 Color Button::StateTextColor() const {

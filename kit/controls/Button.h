@@ -4,7 +4,7 @@
 // Button: a press captures it (pushed while the pointer stays over it); a release over
 // it calls Activate, which sends "click" synchronously. Space and Return activate a
 // focused button. Look by state: images "normalimage", "hotimage", "pushedimage",
-// "focusedimage", "disabledimage"; colours "hotbkcolor", "pushedbkcolor",
+// "focusedimage", "disabledimage", over them "foreimage" and "hotforeimage"; colours "hotbkcolor", "pushedbkcolor",
 // "disabledbkcolor", "hottextcolor", "pushedtextcolor", "focusedtextcolor".
 //
 // Option: Activate sends "click" first, then selects (with a group) or toggles (without
@@ -33,6 +33,7 @@ public:
     void SetAttribute(std::string_view name, std::string_view value) override;
     void PaintBkColor(QPainter& painter) override;
     void PaintStatusImage(QPainter& painter) override;
+    void PaintForeImage(QPainter& painter) override;  // "foreimage", "hotforeimage"
     void PaintText(QPainter& painter) override;
 
     void SetNormalImage(std::string_view d) { mNormalImage = d; Invalidate(); }
@@ -45,6 +46,7 @@ protected:
     // The text colour for the current state (hot, pushed, focused, else the plain one).
     virtual Color StateTextColor() const;
     std::string mNormalImage, mHotImage, mPushedImage, mFocusedImage, mDisabledImage;
+    std::string mForeImage, mHotForeImage;
     Color mHotBkColor = 0, mPushedBkColor = 0, mDisabledBkColor = 0;
     Color mHotTextColor = 0, mPushedTextColor = 0, mFocusedTextColor = 0;
 };

@@ -69,34 +69,44 @@ void Progress::SetAttribute(std::string_view name, std::string_view value) {
     else Label::SetAttribute(name, value);
 }
 
-void Progress::PaintStatusImage(QPainter& painter) {
-    if (mMax <= mMin) return;
+Rect Progress::FilledRect() const {
+    if (mMax <= mMin) return {};
     const long long span = mMax - mMin, done = mValue - mMin;
     Rect fill = mPos;
     if (mHorizontal) fill.right = mPos.left + static_cast<int>(mPos.Width() * done / span);
     else fill.top = mPos.bottom - static_cast<int>(mPos.Height() * done / span);
-    if (fill.IsEmpty()) return;
+    return fill.IsEmpty() ? Rect{} : fill;
+}
+
+void Progress::PaintForeColor(QPainter& painter) {
+    const Rect fill = FilledRect();
+    if (fill.IsEmpty() || !(mForeColor >> 24)) return;
+    // A fore image that can be drawn takes the colour's place.
     if (!mForeImage.empty()) {
-        // The fore image is cut, not squeezed: the part that matches the filled part.
         ImageDescription d;
-        const ImageData* img = nullptr;
-        if (ParseImageDescription(mForeImage, d) && mManager) img = mManager->GetImage(d.file);
-        if (img && img->width > 0 && img->height > 0) {
-            Rect src{0, 0, img->width, img->height};
-            if (mHorizontal) src.right = static_cast<int>(img->width * done / span);
-            else src.top = img->height - static_cast<int>(img->height * done / span);
-            const Rect dst = fill.Offset(-mPos.left, -mPos.top);
-            char modify[160];
-            std::snprintf(modify, sizeof modify, "source='%d,%d,%d,%d' dest='%d,%d,%d,%d'", src.left, src.top,
-                          src.right, src.bottom, dst.left * 100 / std::max(1, mManager->GetScale()),
-                          dst.top * 100 / std::max(1, mManager->GetScale()),
-                          dst.right * 100 / std::max(1, mManager->GetScale()),
-                          dst.bottom * 100 / std::max(1, mManager->GetScale()));
-            DrawImage(painter, mForeImage, modify);
-            return;
-        }
+        if (ParseImageDescription(mForeImage, d) && mManager && mManager->GetImage(d.file)) return;
     }
-    if (mForeColor >> 24) FillRect(painter, fill, mForeColor);
+    FillRect(painter, fill, mForeColor);
+}
+
+void Progress::PaintForeImage(QPainter& painter) {
+    const Rect fill = FilledRect();
+    if (fill.IsEmpty() || mForeImage.empty() || !mManager) return;
+    // The fore image is cut, not squeezed: the part that matches the filled part.
+    ImageDescription d;
+    const ImageData* img = ParseImageDescription(mForeImage, d) ? mManager->GetImage(d.file) : nullptr;
+    if (!img || img->width <= 0 || img->height <= 0) return;
+    const long long span = mMax - mMin, done = mValue - mMin;
+    Rect src{0, 0, img->width, img->height};
+    if (mHorizontal) src.right = static_cast<int>(img->width * done / span);
+    else src.top = img->height - static_cast<int>(img->height * done / span);
+    const Rect dst = fill.Offset(-mPos.left, -mPos.top);
+    const int scale = std::max(1, mManager->GetScale());
+    char modify[160];
+    std::snprintf(modify, sizeof modify, "source='%d,%d,%d,%d' dest='%d,%d,%d,%d'", src.left, src.top, src.right,
+                  src.bottom, dst.left * 100 / scale, dst.top * 100 / scale, dst.right * 100 / scale,
+                  dst.bottom * 100 / scale);
+    DrawImage(painter, mForeImage, modify);
 }
 
 // ---- Slider ----
@@ -251,8 +261,8 @@ void Slider::SetAttribute(std::string_view name, std::string_view value) {
     else Progress::SetAttribute(name, value);
 }
 
-void Slider::PaintStatusImage(QPainter& painter) {
-    Progress::PaintStatusImage(painter);
+void Slider::PaintForeImage(QPainter& painter) {
+    Progress::PaintForeImage(painter);
     const Rect thumb = GetThumbRect();
     const Rect rel = thumb.Offset(-mPos.left, -mPos.top);
     const int scale = mManager ? std::max(1, mManager->GetScale()) : 100;

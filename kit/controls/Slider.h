@@ -3,7 +3,8 @@
 //
 // Progress: integer minimum, maximum and value ("min", "max", "value"), horizontal by
 // default ("hor"); the filled part is "foreimage" (drawn with a source cut to the value)
-// or "forecolor". Custom controls override PaintStatusImage to draw their own bar.
+// or "forecolor", painted by PaintForeColor and PaintForeImage, which custom controls
+// override to draw their own bar.
 // SetValue clamps into the range. Programmatic changes never notify.
 //
 // Slider: a progress bar with a thumb ("thumbsize" w,h; "thumbimage", "thumbhotimage",
@@ -35,7 +36,8 @@ public:
     std::string_view GetClass() const override;  // "Progress"
     void* GetInterface(std::string_view name) override;
     void SetAttribute(std::string_view name, std::string_view value) override;
-    void PaintStatusImage(QPainter& painter) override;
+    void PaintForeColor(QPainter& painter) override;
+    void PaintForeImage(QPainter& painter) override;
 
     bool IsHorizontal() const { return mHorizontal; }
     void SetHorizontal(bool on) { mHorizontal = on; Invalidate(); }
@@ -51,6 +53,8 @@ public:
     void SetShowText(bool on);
 
 protected:
+    // The filled part of the bar (empty when nothing is filled).
+    Rect FilledRect() const;
     // The percentage text when "showtext" is on.
     void UpdatePercentText();
     bool mHorizontal = true, mShowText = false;
@@ -67,7 +71,7 @@ public:
     std::uint32_t GetControlFlags() const override;
     void SetAttribute(std::string_view name, std::string_view value) override;
     void DoEvent(Event& event) override;
-    void PaintStatusImage(QPainter& painter) override;
+    void PaintForeImage(QPainter& painter) override;  // the filled part, then the thumb
 
     void SetValue(int v) override;  // refused outside the range and while captured
     int GetChangeStep() const { return mStep; }

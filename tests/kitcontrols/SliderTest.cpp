@@ -1,5 +1,7 @@
 // The slider's pointer and wheel rules, and its programmatic setter.
 #include "ControlsTestUtil.h"
+#include "kit/Container.h"
+#include "kit/Render.h"
 #include "kit/controls/Slider.h"
 
 namespace kctest {
@@ -140,6 +142,32 @@ TEST_F(SliderTest, TheThumbAndTheFilledPartAreDrawnWhereTheValuesSay) {
     const QImage moved = d->Grab();
     EXPECT_EQ(moved.pixel(14, 20) & 0xFFFFFF, 0x808080u);
     EXPECT_NE(moved.pixel(110, 20) & 0xFFFFFF, 0x808080u);
+}
+
+// A ring-style progress draws its own parts: the hooks run in the kit's order, and the
+// ones it overrides replace the bar's.
+TEST_F(SliderTest, CustomProgressPaintHooksRunInOrderAndReplaceTheBar) {
+    struct Ring : kit::Progress {
+        Log* calls = nullptr;
+        void PaintBkColor(QPainter& p) override { calls->push_back("bkcolor"); kit::Progress::PaintBkColor(p); }
+        void PaintStatusImage(QPainter&) override { calls->push_back("status"); }
+        void PaintForeColor(QPainter& p) override {
+            calls->push_back("forecolor");
+            kit::FillRect(p, GetPos(), 0xFF0000FF);
+        }
+        void PaintForeImage(QPainter&) override { calls->push_back("foreimage"); }
+        void PaintText(QPainter&) override { calls->push_back("text"); }
+        void PaintBorder(QPainter&) override { calls->push_back("border"); }
+    };
+    Log calls;
+    auto* ring = new Ring;
+    ring->calls = &calls;
+    ring->ApplyAttributeList("float=\"true\" pos=\"250,250,290,290\" min=\"0\" max=\"100\" value=\"25\" forecolor=\"#FF00A000\"");
+    static_cast<kit::Container*>(w->GetPaintManager().GetRoot())->Add(ring);
+    const QImage img = d->Grab();
+    EXPECT_EQ(calls, (Log{"bkcolor", "status", "forecolor", "foreimage", "text", "border"}));
+    EXPECT_EQ(img.pixel(255, 270) & 0xFFFFFF, 0x0000FFu);  // its own fill, not the bar's green
+    EXPECT_EQ(img.pixel(285, 270) & 0xFFFFFF, 0x0000FFu);
 }
 
 }  // namespace
