@@ -61,6 +61,32 @@ TEST_F(EditTest, KeysGivenToTheNativeEditTakeTheSameRoute) {
     EXPECT_EQ(Only(w->log, {"valuechangedleft", "return"}), Log{"edit:valuechangedleft"});
 }
 
+// Return in one box moves on to the next from inside the "return" handler, while the
+// native edit's own key handler is still on the stack.
+TEST_F(EditTest, AReturnHandlerMovesTheFocusToTheNextBox) {
+    kit::Edit* e = Focused();
+    auto* next = Get<kit::Edit>("edit2");
+    next->SetText("old");
+    w->onNotify = [&](kit::NotifyMsg& m) {
+        if (m.sender == e && m.type == "return") {
+            next->SetFocus();
+            next->SetSelAll();
+            w->log.push_back("handler done");
+        }
+    };
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(e->GetLineEdit(), &ret);
+    EXPECT_EQ(Only(w->log, {"return", "killfocus", "setfocus", "handler done"}),
+              (Log{"edit:return", "edit:killfocus", "edit2:setfocus", "handler done"}));
+    EXPECT_FALSE(e->IsEditing());
+    ASSERT_TRUE(next->IsEditing());
+    d->Pump();
+    QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+    QApplication::sendEvent(next->GetLineEdit(), &five);
+    EXPECT_EQ(next->GetText(), "5");
+    EXPECT_EQ(e->GetText(), "42");
+}
+
 TEST_F(EditTest, TypedTextIsTheControlsTextAtOnceAndAtFocusLoss) {
     kit::Edit* e = Focused();
     std::string textAtReturn, textAtKill;
