@@ -23,6 +23,7 @@
 #include "kit/Types.h"
 
 class QPainter;
+class QWidget;
 
 namespace kit {
 
@@ -109,6 +110,9 @@ public:
     bool IsFocused() const { return (mState & kStateFocused) != 0; }
     // Asks the manager for the focus (a hidden or disabled control clears it instead).
     virtual void SetFocus();
+    // The native child that takes the keyboard while this control has the focus (an edit
+    // box being edited), else null.
+    virtual QWidget* GetNativeFocusWidget() const { return nullptr; }
     bool IsHot() const { return (mState & kStateHot) != 0; }
     std::uint32_t GetState() const { return mState; }
     void SetStateBits(std::uint32_t bits, bool on);

@@ -386,7 +386,11 @@ void WindowBase::ReleaseOwner() {
     owner->ApplyEnabled();
     if (owner->mModalChildren == 0 && owner->mWidget && owner->mWidget->isVisible()) {
         owner->mWidget->activateWindow();
-        owner->mWidget->setFocus(Qt::OtherFocusReason);
+        // Disabling took the keyboard from a native child (an edit being edited): it
+        // gets it back, silently, as the kit's focus never moved.
+        Control* focus = owner->mManager.GetFocus();
+        QWidget* child = focus ? focus->GetNativeFocusWidget() : nullptr;
+        (child && child->isVisible() ? child : owner->mWidget)->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -88,6 +88,8 @@ bool Edit::IsEditing() const { return !mLine.isNull(); }
 
 QLineEdit* Edit::GetLineEdit() const { return mLine.data(); }
 
+QWidget* Edit::GetNativeFocusWidget() const { return mLine.data(); }
+
 void Edit::SetText(std::string_view text) {
     Label::SetText(text);
     if (mLine) {

@@ -53,6 +53,7 @@ public:
     bool IsEditing() const;
     // The native edit while editing, else null (tests look at the caret).
     QLineEdit* GetLineEdit() const;
+    QWidget* GetNativeFocusWidget() const override;
 
 private:
     friend class EditLine;

@@ -1,6 +1,10 @@
 // The modal loop as the program's dialogs use it: the covered window's wheel does
 // nothing, the close code comes back, and the owner is usable again afterwards.
+#include <QApplication>
+#include <QLineEdit>
+
 #include "ControlsTestUtil.h"
+#include "kit/controls/Edit.h"
 #include "kit/controls/Slider.h"
 
 namespace kctest {
@@ -30,6 +34,23 @@ TEST_F(ModalTest, TheOwnersWheelIsDiscardedAndThePostedCloseCodeReturned) {
     EXPECT_TRUE(w->IsWindowEnabled());
     d->Wheel(slider, 1);
     EXPECT_EQ(slider->GetValue(), 60);
+}
+
+// The edit being edited when a dialog opened is edited on afterwards: silently, and
+// typing reaches it through its native edit again.
+TEST_F(ModalTest, AnEditOfTheOwnerIsStillBeingEditedAfterTheDialog) {
+    auto* e = Get<kit::Edit>("edit");
+    d->Click(e);
+    ASSERT_TRUE(e->IsEditing());
+    w->log.clear();
+    RecordingWindow dlg("XML_DIALOG");
+    ASSERT_NE(dlg.Create(w.get(), "dlg", kit::kStylePopup | kit::kStyleToolWindow), 0u);
+    ASSERT_TRUE(kit::PostCall(dlg.GetHandle(), [&] { dlg.Close(1); }));
+    EXPECT_EQ(dlg.ShowModal(), 1);
+    d->Pump();
+    EXPECT_EQ(Only(w->log, {"killfocus", "setfocus"}), Log{});
+    ASSERT_TRUE(e->IsEditing());
+    EXPECT_EQ(QApplication::focusWidget(), e->GetLineEdit());
 }
 
 TEST_F(ModalTest, ADialogGoneWithoutACloseCodeAnswersZero) {
