@@ -11,7 +11,7 @@
 //   interrupt endpoint polled every millisecond; 0 makes it readable at once). Under a
 //   platform::FakeClock, hid_read_timeout passes time with platform::SleepMs, so nothing
 //   waits for real time; under the system clock it blocks without spinning.
-// - One frame per 64-byte input report, at offset 0, zero-filled. Each open handle has its
+// - One frame per 64-byte input report, at offset 0, zero-filled (faults aside). Each open handle has its
 //   own FIFO of input reports, emptied at open.
 // - Unplugging makes hid_write and hid_read_timeout of every handle of that device return -1
 //   (a blocked read returns at once); hid_close still releases the handle. A new
@@ -95,7 +95,8 @@ struct FaultRule {
         Drop,               // no reply at all
         Delay,              // the reply comes `delayMs` later than its latency
         BadChecksum,        // the reply's CHK byte is off by one
-        Split,              // the reply frame is cut after `splitAt` bytes (0: half) into two reports
+        Split,              // the reply's first `splitAt` bytes (0: half) end a full report whose
+                            // earlier bytes are `bytes` repeated (zeros when empty); the rest opens the next
         Garbage,            // `bytes` precede the reply frame in its report
         NotReadyThenReady,  // an ACK NOT_READY first, then ACK_READY `delayMs` later
         NotReady,           // ACK NOT_READY in place of the normal reply (a refusal)

@@ -341,11 +341,18 @@ int World::Write(hid_device* h, const unsigned char* data, std::size_t length) {
                         break;
                     }
                     case FaultRule::Kind::Split: {
-                        const std::size_t k = std::min(r.splitAt ? r.splitAt : p.bytes.size() / 2, p.bytes.size());
+                        // As a device that streams its output does: the frame's first k bytes end
+                        // a full report whose earlier bytes are other data (`bytes`, repeated;
+                        // zeros when none), and the rest opens the next report.
+                        const std::size_t k = std::clamp<std::size_t>(r.splitAt ? r.splitAt : p.bytes.size() / 2,
+                                                                      1, std::min<std::size_t>(p.bytes.size(), 64));
                         Piece second{std::vector<std::uint8_t>(p.bytes.begin() + static_cast<long>(k), p.bytes.end()), p.delay, "split, second part"};
-                        p.bytes.resize(k);
+                        std::vector<std::uint8_t> first(64 - k, 0);
+                        for (std::size_t j = 0; j < first.size() && !r.bytes.empty(); ++j) first[j] = r.bytes[j % r.bytes.size()];
+                        first.insert(first.end(), p.bytes.begin(), p.bytes.begin() + static_cast<long>(k));
+                        p.bytes = std::move(first);
                         p.note = "split, first part";
-                        mine.insert(mine.begin() + 1, second);
+                        if (!second.bytes.empty()) mine.insert(mine.begin() + 1, second);
                         break;
                     }
                     case FaultRule::Kind::NotReadyThenReady: {

@@ -217,10 +217,17 @@ TEST_F(LinkSim, HandshakeWithoutAnswerLeavesNoEarlierResult) {
 TEST_F(LinkSim, DamagedRepliesLeaveTheLinkUsable) {
     Start();
     FrameRecorder rec(*mLink);
-    // A reply that starts near the end of one report and ends in the next.
-    mDev->AddFault({.kind = sim::FaultRule::Kind::Split, .cmd = 3, .sub = 0x92, .splitAt = 4});
-    mDev->AddFault({.kind = sim::FaultRule::Kind::Garbage, .cmd = 3, .sub = 0x92, .bytes = Bytes(60, 0x00)});
-    EXPECT_TRUE(mLink->Get_Acc());
+    // A reply whose first bytes end a full report of other data and whose rest opens the
+    // next report: the command reads on until its frame is complete.
+    for (std::size_t at : {1u, 4u, 7u}) {
+        SCOPED_TRACE(at);
+        mDev->AddFault({.kind = sim::FaultRule::Kind::Split, .cmd = 3, .sub = 0x92, .splitAt = at,
+                        .bytes = {0x13, 0x00, 0x55}});
+        const std::size_t before = rec.Frames().size();
+        EXPECT_TRUE(mLink->Get_Acc());
+        ASSERT_EQ(rec.Frames().size(), before + 1);
+        EXPECT_EQ(rec.Frames().back(), (SeenFrame{CMD_MCU, 0x92, OP_UPDATE, mDev->Setting(3, 0x92)}));
+    }
     // Junk that holds a false start before the reply.
     mDev->AddFault({.kind = sim::FaultRule::Kind::Garbage, .cmd = 3, .sub = 0x92, .bytes = {0xAA, 0x13, 0x00, 0x55, 0x02}});
     EXPECT_TRUE(mLink->Get_Acc());
@@ -228,7 +235,7 @@ TEST_F(LinkSim, DamagedRepliesLeaveTheLinkUsable) {
     mDev->AddFault({.kind = sim::FaultRule::Kind::BadChecksum, .cmd = 3, .sub = 0x92});
     EXPECT_FALSE(mLink->Get_Acc());
     EXPECT_TRUE(mLink->Get_Acc());
-    EXPECT_EQ(rec.Frames().size(), 3u);
+    EXPECT_EQ(rec.Frames().size(), 5u);
 }
 
 TEST_F(LinkSim, QueueingOffDropsAndOnDeliversInOrder) {

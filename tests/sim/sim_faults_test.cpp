@@ -46,13 +46,17 @@ TEST_F(Faults, ReplyShapingFaults) {
     };
     sim::FaultRule split = rule(Kind::Split);
     split.splitAt = 3;
+    split.bytes = {0x12, 0x34};
+    std::string splitFirst;  // 61 bytes of other data, then the frame's first 3
+    for (int i = 0; i < 61; ++i) splitFirst += i % 2 ? "34 " : "12 ";
+    splitFirst += "AA 55 04";
     sim::FaultRule garbage = rule(Kind::Garbage);
     garbage.bytes = {0x12, 0x34};
     const std::vector<Case> cases = {
         {"none", rule(Kind::Delay), get, {"AA 55 04 01 02 DD 00 1C"}},
         {"withheld", rule(Kind::Drop), get, {}},
         {"bad checksum", rule(Kind::BadChecksum), get, {"AA 55 04 01 02 DD 00 1D"}},
-        {"split across two reports", split, get, {"AA 55 04", "01 02 DD 00 1C"}},
+        {"split across two reports", split, get, {splitFirst, "01 02 DD 00 1C"}},
         {"garbage before the frame", garbage, get, {"12 34 AA 55 04 01 02 DD 00 1C"}},
         {"stale extra copy", rule(Kind::ExtraAck), get, {"AA 55 04 01 02 DD 00 1C", "AA 55 04 01 02 DD 00 1C"}},
         {"refused", rule(Kind::NotReady), set, {"AA 55 04 01 02 EE 60 AB"}},
