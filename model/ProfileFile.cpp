@@ -460,7 +460,11 @@ bool ProfileFile::ReadEqBand(const cJSON* obj, EqBand& band) {
 
 bool ProfileFile::ReadChannels(const cJSON* obj, Profile& p) {
     const cJSON* arr = cJSON_GetObjectItemCaseSensitive(obj, "channels");
-    if (!cJSON_IsArray(arr) || cJSON_GetArraySize(arr) != mOutputs) return false;
+    // The writer puts one object per output of the Profile's own layout, which a six- or
+    // eight-output layout makes shorter or longer than the model's: that count is read too.
+    const int layout = std::clamp<int>(p.mOutChannelCount, 0, kMaxChannels);
+    const int count = cJSON_IsArray(arr) ? cJSON_GetArraySize(arr) : -1;
+    if (count != mOutputs && (count != layout || layout == 0)) return false;
     const double maxDelay = std::max(0.0, static_cast<double>(mModel.mMAX_DELAY_MS));
     int ch = 0;
     for (const cJSON* item = arr->child; item; item = item->next, ++ch) {
@@ -481,7 +485,7 @@ bool ProfileFile::ReadChannels(const cJSON* obj, Profile& p) {
         for (const cJSON* band = bands->child; band; band = band->next, ++b)
             if (!ReadEqBand(band, p.mEqBands[ch][b])) return false;
     }
-    return ch == mOutputs;
+    return ch == count;
 }
 
 bool ProfileFile::ReadHeader(const cJSON* obj, Profile& p) {

@@ -166,6 +166,28 @@ TEST(ProfileFile, SceneRoundTripRestoresSavedMembersOnly) {
     EXPECT_EQ(loaded->mEqBands[2][4].type, 1);
 }
 
+// A six- or eight-output layout writes that many channel objects whatever the model's
+// output count; such a file reads back into a Profile of the same layout, and a
+// Profile of the model's own layout still wants one object per output.
+TEST(ProfileFile, LayoutOfOtherOutputCountReadsBack) {
+    ProfileFile file;
+    for (bool six : {true, false}) {
+        auto saved = std::make_unique<Profile>();
+        saved->SetChannelCount(six);
+        Scramble(*saved, 2);
+        const std::string text = file.SceneText(*saved);
+
+        auto loaded = std::make_unique<Profile>();
+        loaded->SetChannelCount(six);
+        ASSERT_TRUE(file.LoadSceneText(text, *loaded, false).ok) << six;
+        EXPECT_EQ(file.SceneText(*loaded), text) << six;
+
+        auto full = std::make_unique<Profile>();
+        const std::string before = file.SceneText(*full);
+        EXPECT_FALSE(file.LoadSceneText(text, *full, false).ok) << six;
+        EXPECT_EQ(file.SceneText(*full), before) << six;
+    }
+}
 struct Damage {
     const char* name;
     std::function<std::string(const std::string&)> make;
