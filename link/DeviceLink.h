@@ -570,6 +570,9 @@ private:
     void ReleaseHandle();
     enum class ReadOutcome { Data, Timeout, Failed };
     ReadOutcome ReadReport(std::uint8_t* buffer, std::uint32_t timeoutMs);
+    // The last report's bytes as "%02x " (or "%02X "), secret data bytes shown as "xx".
+    std::wstring DumpLastRead(const std::uint8_t* buffer, int count, bool upper) const;
+    std::uint64_t mLastReadSecret = 0;  // bit i: byte i of the last report is password or login data
 
     // One command and its answer at a time (recursive: ReadHIDData takes it too, so a
     // bare read never drains the ring under another thread's pair).

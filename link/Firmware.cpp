@@ -537,23 +537,8 @@ std::uint8_t DeviceLink::UpgradeStep() {
             mUpgSilentReads = 0;
             const int count = std::max(0, std::min<int>(mLastReadCount, HID_IN_REPORT_SIZE));
             DebugLog(L"has send out %d dtata... \n", count);
-            if (frame::logdetail::LogOpen()) {
-                static const wchar_t kHex[] = L"0123456789ABCDEF";
-                // A password frame met on the way keeps its data bytes out of the log.
-                const bool secret = count > 5 && buffer[0] == 0xAA && buffer[1] == 0x55 &&
-                                    wire::IsSecretFrame(buffer[3], buffer[4], false);
-                std::wstring dump;
-                for (int i = 0; i < count; ++i) {
-                    if (secret && i >= 6) {
-                        dump += L"xx ";
-                        continue;
-                    }
-                    dump += kHex[buffer[i] >> 4];
-                    dump += kHex[buffer[i] & 15];
-                    dump += L' ';
-                }
-                DebugLog(L"data return from devices is: %ls\n", dump);
-            }
+            if (frame::logdetail::LogOpen())
+                DebugLog(L"data return from devices is: %ls\n", DumpLastRead(buffer, count, true));
         }
         if (mUpgState != UPG_WAITING_BIN_DATA_ACK) {
             mUpgIoStep = 0;

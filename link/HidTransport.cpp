@@ -288,17 +288,33 @@ DeviceLink::ReadOutcome DeviceLink::ReadReport(std::uint8_t* buffer, std::uint32
         return count < 0 ? ReadOutcome::Failed : ReadOutcome::Timeout;
     }
 
-    if (frame::logdetail::LogOpen()) {
-        DumpTracker tracker{mParseState, mParseLen, mParseCmd, mPayload[0]};
-        std::wstring dump;
-        dump.reserve(static_cast<std::size_t>(count) * 3);
-        for (int i = 0; i < count; ++i)
-            dump += tracker.Secret(buffer[i]) ? std::wstring(L"xx ") : wire::HexByte(buffer[i], L"");
-        DebugLog(L"read data: %ls\n", dump);
-    }
+    // Which bytes are secret is known only from the parser's state before this report, so
+    // it is noted now for every later dump of the same bytes.
+    DumpTracker tracker{mParseState, mParseLen, mParseCmd, mPayload[0]};
+    mLastReadSecret = 0;
+    for (int i = 0; i < count && i < 64; ++i)
+        if (tracker.Secret(buffer[i])) mLastReadSecret |= std::uint64_t{1} << i;
+    if (frame::logdetail::LogOpen()) DebugLog(L"read data: %ls\n", DumpLastRead(buffer, count, false));
     for (int i = 0; i < count; ++i) PushRxByte(buffer[i]);
     DrainRxRing();
     return ReadOutcome::Data;
+}
+
+std::wstring DeviceLink::DumpLastRead(const std::uint8_t* buffer, int count, bool upper) const {
+    static const wchar_t kLower[] = L"0123456789abcdef", kUpper[] = L"0123456789ABCDEF";
+    const wchar_t* digits = upper ? kUpper : kLower;
+    std::wstring dump;
+    dump.reserve(static_cast<std::size_t>(std::max(count, 0)) * 3);
+    for (int i = 0; i < count; ++i) {
+        if (i < 64 && (mLastReadSecret >> i & 1)) {
+            dump += L"xx ";
+            continue;
+        }
+        dump += digits[buffer[i] >> 4];
+        dump += digits[buffer[i] & 15];
+        dump += L' ';
+    }
+    return dump;
 }
 
 void DeviceLink::PushRxByte(std::uint8_t byte) {

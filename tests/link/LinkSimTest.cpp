@@ -302,7 +302,13 @@ TEST_F(LinkSim, TheLogNeverShowsTheLoginValueOrThePassword) {
     EXPECT_TRUE(mLink->Hand_Connect(0xA08FAA2C));
     EXPECT_TRUE(mLink->SetPWD("hunter2", "car"));
     EXPECT_TRUE(mLink->Get_PWD());
+    // The password reply cut inside its data: the masking follows the frame into the next report.
+    mDev->AddFault({.kind = sim::FaultRule::Kind::Split, .cmd = 3, .sub = 0x0D, .op = 0x66, .splitAt = 9});
+    EXPECT_TRUE(mLink->Get_PWD());
     const std::string text = platform::Utf16ToUtf8(log.Echo());
+    EXPECT_EQ(text.find("68 75"), std::string::npos);     // "hu" ending the first report
+    EXPECT_EQ(text.find("6e 74 65 72"), std::string::npos);  // "nter" opening the second
+    EXPECT_NE(text.find("aa 55 0a 03 0d dd 07 xx xx"), std::string::npos);
     EXPECT_EQ(text.find("a0 8f aa 2c"), std::string::npos);
     EXPECT_EQ(text.find("68 75 6e 74"), std::string::npos);  // "hunt"
     EXPECT_EQ(text.find("0x68"), std::string::npos);

@@ -12,6 +12,7 @@
 #include "link/DeviceLink.h"
 #include "platform/Clock.h"
 #include "sim/Sim.h"
+#include "tests/frame/LogCapture.h"
 #include "tests/linkfw/FwTestUtil.h"
 
 using namespace fwtest;
@@ -102,7 +103,7 @@ protected:
     }
 
     platform::ScopedFakeClock mClock;
-    TempDir mDir;
+    fwtest::TempDir mDir;
     sim::Device* mDev = nullptr;
     std::unique_ptr<DeviceLink> mLink;
 };
@@ -386,6 +387,24 @@ TEST_F(Firmware, UnsolicitedFramesDoNotStallTheTransfer) {
     mDev->InjectFrame({sim::kCmdDsp, 0x46, sim::kOpUpdate, {0, 0}}, 5);
     EXPECT_EQ(Run().back(), 101);
     ExpectReceived(sim::UpgradeTarget::DspFlash, data);
+}
+
+TEST_F(Firmware, TheReplyDumpKeepsAPasswordMetOnTheWayOutOfTheLog) {
+    Start();
+    LogCapture log;
+    ASSERT_TRUE(log.opened);
+    mDev->AddFault(Fault(FK::Delay, 2, 0x04, 0, 1, 1000));
+    ASSERT_EQ(StartWith("FLASH_UPG.BIN", Dsp(Data(60, 3, 1))), 0);
+    // Not at the start of its report, so only the parser's view tells where its data lies.
+    Bytes report = {0x01, 0x02};
+    const Bytes pwd = sim::EncodeFrame({sim::kCmdMcu, 0x0D, sim::kOpUpdate, {4, 'h', 'u', 'n', 't', 0}});
+    report.insert(report.end(), pwd.begin(), pwd.end());
+    mDev->InjectReport(report, 5);
+    EXPECT_EQ(Run().back(), 101);
+    const std::string text = platform::Utf16ToUtf8(log.Echo());
+    EXPECT_NE(text.find("data return from devices is: 01 02 AA 55 09 03 0D DD xx xx xx xx xx xx 47"), std::string::npos);
+    EXPECT_EQ(text.find("68 75"), std::string::npos);  // "hu"
+    EXPECT_EQ(text.find("0x68"), std::string::npos);
 }
 
 TEST_F(Firmware, MissingAcknowledgementOrUnplugFailsInsteadOfSpinning) {
