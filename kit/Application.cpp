@@ -259,6 +259,9 @@ void PrepareEnvironment() { ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1); }
 std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv) {
     PrepareEnvironment();
     auto app = std::make_unique<QApplication>(argc, argv);
+    // The program ends through its own quit request only: a rebuild closes every window
+    // on the way to the next one.
+    QApplication::setQuitOnLastWindowClosed(false);
     InstallPoster();
     QObject::connect(app.get(), &QObject::destroyed, [] { UninstallPoster(); });
     EnsureWaker();

@@ -26,6 +26,7 @@ void TestDriver::EnsureApplication() {
     static char* argv[] = {name, nullptr};
     PrepareEnvironment();
     static QApplication* app = new QApplication(argc, argv);  // lives for the process
+    QApplication::setQuitOnLastWindowClosed(false);  // as CreateApplication does
     (void)app;
     InstallPoster();
 }
