@@ -118,6 +118,32 @@ TEST_F(GatedClockTest, WhatTheProgramLeftRunningIsEndedToo) {
     EXPECT_EQ(r.output, "x");
 }
 
+TEST_F(GatedClockTest, TimeLimitHoldsForProgramsThatResistOrEscape) {
+    struct Case {
+        const char* script;
+        int exitStatus;  // -1: whatever the program ended with
+    };
+    const Case cases[] = {
+        // Deaf to the polite request to end.
+        {"trap '' TERM; printf x; exec sleep 1000", 128 + 9},
+        // A child in a session of its own holds the pipe past the end of the program and
+        // out of reach of the group kill; the wait still ends at the limit. It speaks only
+        // once it has left, so the limit is measured from then.
+        {"setsid sh -c 'printf x; exec sleep 3' &", -1},
+    };
+    for (const Case& c : cases) {
+        clock.open = false;
+        const std::uint64_t start = NowMs();
+        const ChildResult r = RunChildProcess({"sh", "-c", c.script}, 500, OpenOnOutput());
+        EXPECT_TRUE(r.timedOut) << c.script;
+        if (c.exitStatus >= 0) {
+            EXPECT_EQ(r.exitStatus, c.exitStatus) << c.script;
+        }
+        EXPECT_EQ(r.output, "x") << c.script;
+        EXPECT_LT(NowMs() - start, 600u) << c.script;
+    }
+}
+
 TEST(ChildProcess, DetachedProgramRunsInASessionOfItsOwn) {
     platform_test::TempDir dir;
     const std::string out = dir / "sid";
