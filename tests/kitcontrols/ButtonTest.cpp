@@ -67,6 +67,21 @@ TEST_F(ButtonTest, APressOnAnyEnabledControlTakesTheFocusFromTheEdit) {
     }
 }
 
+// Windows activate controls while they set themselves up: the notifications arrive
+// at once, before the window is shown.
+TEST_F(ButtonTest, ActivateInsideInitWindowNotifiesAtOnce) {
+    RecordingWindow other;
+    Log seenInside;
+    other.onInit = [&] {
+        other.FindControl("btn")->Activate();
+        other.FindControl("opt_b")->Activate();
+        seenInside = other.log;
+    };
+    ASSERT_NE(other.Create(nullptr, "initwnd", kit::kStyleOverlapped), 0u);
+    EXPECT_EQ(seenInside, (Log{"btn:click", "opt_b:click", "opt_a:selectchanged", "opt_b:selectchanged"}));
+    EXPECT_TRUE(static_cast<kit::Option*>(other.FindControl("opt_b"))->IsSelected());
+}
+
 TEST_F(ButtonTest, HoverMakesTheButtonHot) {
     auto* b = Get<kit::Button>("btn");
     EXPECT_FALSE(b->IsHot());

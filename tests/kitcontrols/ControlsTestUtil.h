@@ -24,6 +24,9 @@ public:
     explicit RecordingWindow(std::string skin = "XML_CONTROLS") : mSkin(std::move(skin)) {}
     std::string GetWindowClassName() const override { return "KitControlsTestWnd"; }
     std::string GetSkinFile() override { return mSkin; }
+    void InitWindow() override {
+        if (onInit) onInit();
+    }
     void Notify(kit::NotifyMsg& msg) override {
         const std::string name = msg.sender ? msg.sender->GetName() : std::string();
         // Hover and layout noise is not what these tests look at.
@@ -39,6 +42,7 @@ public:
     std::string mSkin;
     Log log;
     std::function<void(kit::NotifyMsg&)> onNotify;
+    std::function<void()> onInit;
     std::function<std::intptr_t(std::uint32_t, std::uintptr_t, std::intptr_t, platform::Payload*, bool&)> onMessage;
 };
 
