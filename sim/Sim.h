@@ -285,6 +285,12 @@ public:
 
     static void Poll();  // runs scheduled events whose time has come
 
+    // hid_read_timeout calls now blocked on any handle.
+    static std::size_t ReadsInProgress();
+    // hid_close calls made while another thread was still reading that handle: the handle
+    // is kept until the read ends here, but hidraw would free it under the reader.
+    static std::size_t ClosesDuringRead();
+
     using PlugListener = std::function<void(const std::string& path, std::uint16_t vid, std::uint16_t pid, bool arrived)>;
     // Called (outside the simulator's lock) for every arrival and removal; nullptr to stop.
     static void SetPlugListener(PlugListener listener);

@@ -463,6 +463,8 @@ void World::Close(hid_device* h) {
     auto it = std::find(mHandles.begin(), mHandles.end(), h);
     if (it == mHandles.end()) return;
     // A read in progress on another thread returns -1 first; only then is the handle freed.
+    // hidraw frees it at once, so a host must never get here while it still reads.
+    if (h->readers > 0) ++mClosesDuringRead;
     h->closing = true;
     mCv.notify_all();
     mCv.wait(lk, [h] { return h->readers == 0; });
@@ -545,6 +547,19 @@ void World::Reset() {
     mNotices.clear();
     mListener.reset();
     if (mTraceFile.is_open()) mTraceFile.close();
+    mClosesDuringRead = 0;
+}
+
+std::size_t World::ReadsInProgress() {
+    Guard g(*this);
+    std::size_t n = 0;
+    for (const hid_device* h : mHandles) n += static_cast<std::size_t>(h->readers);
+    return n;
+}
+
+std::size_t World::ClosesDuringRead() {
+    Guard g(*this);
+    return mClosesDuringRead;
 }
 
 std::vector<std::string> World::Paths() {
@@ -719,6 +734,8 @@ void Simulator::Remove(const std::string& path) { World::Get().Remove(path); }
 void Simulator::Reset() { World::Get().Reset(); }
 std::vector<std::string> Simulator::Paths() { return World::Get().Paths(); }
 void Simulator::Poll() { World::Get().Poll(); }
+std::size_t Simulator::ReadsInProgress() { return World::Get().ReadsInProgress(); }
+std::size_t Simulator::ClosesDuringRead() { return World::Get().ClosesDuringRead(); }
 void Simulator::SetPlugListener(PlugListener listener) { World::Get().SetPlugListener(std::move(listener)); }
 std::vector<TraceEntry> Simulator::Trace() { return World::Get().Trace(); }
 void Simulator::ClearTrace() { World::Get().ClearTrace(); }

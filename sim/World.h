@@ -70,6 +70,8 @@ public:
     std::vector<TraceEntry> Trace();
     void ClearTrace();
     void SetTraceFile(const std::string& file);
+    std::size_t ReadsInProgress();
+    std::size_t ClosesDuringRead();
 
     // Used by Device's methods.
     void UnplugLocked(DeviceState& d, const char* note);
@@ -126,6 +128,7 @@ private:
     std::vector<TraceEntry> mTrace;
     std::ofstream mTraceFile;
     std::wstring mGlobalError = L"Success";
+    std::size_t mClosesDuringRead = 0;
 };
 
 }  // namespace sim

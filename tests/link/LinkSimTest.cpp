@@ -308,7 +308,8 @@ TEST_F(LinkSim, TheLogNeverShowsTheLoginValueOrThePassword) {
     const std::string text = platform::Utf16ToUtf8(log.Echo());
     EXPECT_EQ(text.find("68 75"), std::string::npos);     // "hu" ending the first report
     EXPECT_EQ(text.find("6e 74 65 72"), std::string::npos);  // "nter" opening the second
-    EXPECT_NE(text.find("aa 55 0a 03 0d dd 07 xx xx"), std::string::npos);
+    EXPECT_NE(text.find("aa 55 0f 03 0d dd xx xx xx \n"), std::string::npos);
+    EXPECT_NE(text.find("read data: xx xx xx xx xx xx xx xx xx fc 00"), std::string::npos);
     EXPECT_EQ(text.find("a0 8f aa 2c"), std::string::npos);
     EXPECT_EQ(text.find("68 75 6e 74"), std::string::npos);  // "hunt"
     EXPECT_EQ(text.find("0x68"), std::string::npos);
@@ -357,10 +358,11 @@ TEST_F(LinkSimRealClock, CloseWaitsForTheReaderAndDropsCommandsOfTheOldConnectio
     EXPECT_TRUE(mLink->Set_Acc(1, false));  // the command thread waits for an answer that never comes
     EXPECT_TRUE(mLink->Set_Acc(2, false));
     EXPECT_TRUE(mLink->Set_Acc(3, false));
-    ASSERT_TRUE(WaitFor([&] { return mDev->RequestCount() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return mDev->RequestCount() >= 1 && sim::Simulator::ReadsInProgress() == 1; }));
     const auto t0 = std::chrono::steady_clock::now();
     mLink->CloseHIDDevice(true);  // must not release the handle under the reading thread
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(sim::Simulator::ClosesDuringRead(), 0u);
     EXPECT_FALSE(mLink->IsDeviceOpen());
     EXPECT_EQ(HostFrames().back(), HostFrame(3, 0x1F, 0xBB, {0}));
 

@@ -196,10 +196,11 @@ TEST_F(Faults, BlockedReadEndsWhenAnotherThreadUnplugsOrCloses) {
             started = true;
             result = hid_read_timeout(h, buf, sizeof buf, -1);
         });
-        while (!started) std::this_thread::yield();
+        while (!started || sim::Simulator::ReadsInProgress() == 0) std::this_thread::yield();
         if (close) {
             hid_close(h);  // returns only once the read has let go of the handle
             h = nullptr;
+            EXPECT_EQ(sim::Simulator::ClosesDuringRead(), 1u);
         } else {
             dev->Unplug();
         }
