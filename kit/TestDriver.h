@@ -35,7 +35,10 @@ public:
     Control* Find(std::string_view name) const;
 
     // Pointer input at a control's centre (or `offset` from its top-left when given),
-    // or at a window point. Null controls are ignored.
+    // or at a window point. Null controls are ignored. As with real input, an open
+    // pop-up (a drop list, a menu) gets the pointer; separate presses lie far apart in
+    // time, and DoubleClick sends Qt's own sequence (press, release, press, double
+    // click, release).
     void Click(Control* control);
     void Click(std::string_view name);
     void ClickAt(Point pt);
