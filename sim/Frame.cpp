@@ -74,14 +74,20 @@ std::string FormatTrace(const std::vector<TraceEntry>& entries, bool maskSecrets
     char buf[64];
     for (const auto& e : entries) {
         const auto& b = e.bytes;
-        const bool secret = maskSecrets && b.size() > 6 && b[0] == 0xAA && b[1] == 0x55 && b[3] == kCmdMcu &&
-                            ((b[4] == 0x08 && e.dir == Direction::HostToDevice) || b[4] == 0x0D);
+        // Masked from this byte on: after the optype of a secret frame, or all of a secret piece.
+        std::size_t maskFrom = maskSecrets && e.secret ? 0 : b.size();
+        for (std::size_t k = 0; maskSecrets && !e.secret && k + 4 < b.size(); ++k)
+            if (b[k] == 0xAA && b[k + 1] == 0x55 && b[k + 3] == kCmdMcu &&
+                ((b[k + 4] == 0x08 && e.dir == Direction::HostToDevice) || b[k + 4] == 0x0D)) {
+                maskFrom = k + 6;
+                break;
+            }
         std::snprintf(buf, sizeof buf, "%10llu ", static_cast<unsigned long long>(e.timeMs));
         out += buf;
         out += e.path;
         out += e.dir == Direction::HostToDevice ? " PC>DEV" : " DEV>PC";
         for (std::size_t i = 0; i < b.size(); ++i) {
-            if (secret && i >= 6) {
+            if (i >= maskFrom) {
                 out += " **";
                 continue;
             }

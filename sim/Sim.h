@@ -81,10 +81,12 @@ struct TraceEntry {
                                           // trimmed after the frame; device to host: the report as sent,
                                           // trimmed of trailing zero fill
     std::string note;                     // "", or what a fault did ("dropped", "bad checksum", ...)
+    bool secret = false;                  // part of a password reply that does not start with its header
 };
 // One line per entry: "<ms> <path> PC>DEV|DEV>PC aa 55 ... [note]". With maskSecrets the
 // bytes after the optype of login and password frames (MCU 0x08 from the host, MCU 0x0D
-// both ways) are shown as "**"; trace files are always written so.
+// both ways), wherever the frame starts in its report, and every byte of a `secret` entry
+// are shown as "**"; trace files are always written so.
 std::string FormatTrace(const std::vector<TraceEntry>& entries, bool maskSecrets = false);
 
 // ---- faults ---------------------------------------------------------------------------

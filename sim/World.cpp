@@ -153,7 +153,7 @@ void World::TraceLocked(TraceEntry e) {
 bool World::LiveLocked(hid_device* h) const { return h->dev->onBus && h->session == h->dev->session; }
 
 void World::QueueReportLocked(DeviceState& d, const std::vector<std::uint8_t>& bytes, std::uint64_t baseMs,
-                              std::uint32_t delayMs, const std::string& note) {
+                              std::uint32_t delayMs, const std::string& note, bool secret) {
     hid_device_::Report r;
     r.dueMs = baseMs + delayMs;
     r.dueTp = SteadyClock::now() + std::chrono::milliseconds(delayMs);
@@ -164,7 +164,7 @@ void World::QueueReportLocked(DeviceState& d, const std::vector<std::uint8_t>& b
     ++d.replies;
     TraceLocked(TraceEntry{r.dueMs, d.path, Direction::DeviceToHost,
                            std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(std::min<std::size_t>(bytes.size(), 64))),
-                           note});
+                           note, secret});
     mCv.notify_all();
 }
 
@@ -313,6 +313,7 @@ int World::Write(hid_device* h, const unsigned char* data, std::size_t length) {
         std::vector<std::uint8_t> bytes;
         std::uint32_t delay;
         std::string note;
+        bool secret = false;  // the tail of a password reply cut in two
     };
     std::vector<Piece> pieces;
     for (std::size_t i = 0; i < out.replies.size(); ++i) {
@@ -346,7 +347,8 @@ int World::Write(hid_device* h, const unsigned char* data, std::size_t length) {
                         // zeros when none), and the rest opens the next report.
                         const std::size_t k = std::clamp<std::size_t>(r.splitAt ? r.splitAt : p.bytes.size() / 2,
                                                                       1, std::min<std::size_t>(p.bytes.size(), 64));
-                        Piece second{std::vector<std::uint8_t>(p.bytes.begin() + static_cast<long>(k), p.bytes.end()), p.delay, "split, second part"};
+                        Piece second{std::vector<std::uint8_t>(p.bytes.begin() + static_cast<long>(k), p.bytes.end()), p.delay,
+                                     "split, second part", reply.frame.cmd == kCmdMcu && reply.frame.sub == 0x0D};
                         std::vector<std::uint8_t> first(64 - k, 0);
                         for (std::size_t j = 0; j < first.size() && !r.bytes.empty(); ++j) first[j] = r.bytes[j % r.bytes.size()];
                         first.insert(first.end(), p.bytes.begin(), p.bytes.begin() + static_cast<long>(k));
@@ -376,10 +378,10 @@ int World::Write(hid_device* h, const unsigned char* data, std::size_t length) {
     }
     for (const auto& p : pieces) {
         if (p.note == "withheld") {
-            TraceLocked(TraceEntry{now + p.delay, d.path, Direction::DeviceToHost, p.bytes, "withheld"});
+            TraceLocked(TraceEntry{now + p.delay, d.path, Direction::DeviceToHost, p.bytes, "withheld", p.secret});
             continue;
         }
-        QueueReportLocked(d, p.bytes, now, p.delay, p.note);
+        QueueReportLocked(d, p.bytes, now, p.delay, p.note, p.secret);
     }
     if (out.restart) {
         const std::uint64_t off = now + d.cfg.offBusDelayMs;

@@ -78,7 +78,7 @@ public:
     void PlugLocked(DeviceState& d);
     void ScheduleLocked(std::uint64_t atMs, std::shared_ptr<DeviceState> d, int kind, Mode mode);
     void QueueReportLocked(DeviceState& d, const std::vector<std::uint8_t>& bytes, std::uint64_t baseMs,
-                           std::uint32_t delayMs, const std::string& note);
+                           std::uint32_t delayMs, const std::string& note, bool secret = false);
 
     enum EventKind { kOffBus = 0, kOnBus = 1, kUnplug = 2, kPlug = 3 };
 

@@ -252,6 +252,24 @@ TEST_F(Faults, TraceHoldsBothDirectionsWithTimes) {
     EXPECT_NE(all.find("PC>DEV aa 55 08 03 08 bb ** ** ** ** ** **\n"), std::string::npos) << all;
     EXPECT_EQ(all.find("a0 8f"), std::string::npos);
     std::remove(file.c_str());
+
+    // Nor a password reply cut across two reports behind other data.
+    sim::Simulator::ClearTrace();
+    dev->SetSetting(sim::kCmdMcu, 0x0D, {4, 'h', 'u', 'n', 't', 0});
+    sim::FaultRule split;
+    split.kind = Kind::Split;
+    split.splitAt = 8;
+    split.bytes = {0x11};
+    dev->AddFault(split);
+    ASSERT_EQ(Send(Hex("AA 55 03 03 0D 66 87")), 65);
+    ASSERT_EQ(Drain().size(), 2u);
+    ASSERT_TRUE(sim::Simulator::WriteTrace(file));
+    std::ifstream third(file);
+    const std::string pwd((std::istreambuf_iterator<char>(third)), std::istreambuf_iterator<char>());
+    EXPECT_NE(pwd.find("11 aa 55 09 03 0d dd ** ** [split, first part]\n"), std::string::npos) << pwd;
+    EXPECT_EQ(pwd.find("68 75"), std::string::npos) << pwd;
+    EXPECT_EQ(pwd.find("6e 74"), std::string::npos) << pwd;
+    std::remove(file.c_str());
 }
 
 TEST_F(Faults, SeveralDevicesWithTheirOwnPathsAndStrings) {
