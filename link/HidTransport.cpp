@@ -149,11 +149,16 @@ void DeviceLink::CloseHIDDevice(bool notice) {
     hid_device* h = nullptr;
     {
         std::unique_lock<std::mutex> g(mHandleLock);
-        if (mClosing) return;  // another thread is closing it
+        if (mClosing) {
+            // Another thread is closing it: back once that is done.
+            mHandleCv.wait(g, [this] { return !mClosing; });
+            return;
+        }
         mClosing = true;
+        // Taken before the wait, so that a device opened meanwhile is never the one closed.
+        h = mHidHandle.exchange(nullptr);
         // A read in progress ends within one slice; a write within its own call.
         mHandleCv.wait(g, [this] { return mHandleUsers == 0; });
-        h = mHidHandle.exchange(nullptr);
     }
     if (h) hid_close(h);
     {
@@ -165,6 +170,7 @@ void DeviceLink::CloseHIDDevice(bool notice) {
         std::lock_guard<std::mutex> g(mHandleLock);
         mClosing = false;
     }
+    mHandleCv.notify_all();
     DebugLog(L"CloseHIDDevice!\n");
 }
 

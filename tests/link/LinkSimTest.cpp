@@ -373,6 +373,22 @@ TEST_F(LinkSimRealClock, CloseWaitsForTheReaderAndDropsCommandsOfTheOldConnectio
     EXPECT_EQ(mDev->RequestCount(), 2u);  // Set_Acc(1) and the goodbye
 }
 
+TEST_F(LinkSimRealClock, ADeviceOpenedWhileACloseWaitsForItsReaderStaysOpen) {
+    Start();
+    mDev->AddFault({.kind = sim::FaultRule::Kind::Drop, .cmd = 3, .sub = 0x92});
+    std::thread reader([&] { mLink->Get_Acc(); });
+    ASSERT_TRUE(WaitFor([&] { return sim::Simulator::ReadsInProgress() == 1; }));
+    std::thread closer([&] { mLink->CloseHIDDevice(false); });
+    // As the hot-plug handling may: the old connection is going, a new one is opened.
+    ASSERT_TRUE(WaitFor([&] { return !mLink->IsDeviceOpen(); }));
+    mLink->OpenHIDDevice(mCfg.path);
+    closer.join();
+    reader.join();
+    EXPECT_TRUE(mLink->IsDeviceOpen());
+    EXPECT_TRUE(mLink->Get_Acc());
+    EXPECT_EQ(sim::Simulator::ClosesDuringRead(), 0u);
+}
+
 TEST_F(LinkSimRealClock, DestroyingTheLinkEndsTheCommandThread) {
     Start();
     mLink->EnableCmdCtrl();
