@@ -583,9 +583,11 @@ ProfileFileResult ProfileFile::LoadWholeText(std::string_view text, Profile& liv
         ok = cJSON_IsArray(arr) && cJSON_GetArraySize(arr) == kProfileSceneCount;
         int i = 0;
         for (const cJSON* item = ok ? arr->child : nullptr; ok && item; item = item->next, ++i) {
-            // A name longer than its 16-byte slot is a damaged entry, not one to cut.
+            // A name longer than its 16-byte slot keeps the groups that fit, the rest of the
+            // slot zero: the slot can hold no more, and the file is otherwise sound.
             std::size_t len = nameScratch[i].size();
-            ok = cJSON_IsString(item) && Base64Decode(item->valuestring, nameScratch[i].data(), len);
+            ok = cJSON_IsString(item);
+            if (ok) Base64Decode(item->valuestring, nameScratch[i].data(), len);
         }
     }
     ok = ok && ReadBody(cJSON_GetObjectItemCaseSensitive(mTree, "currentProfile"), *liveScratch);

@@ -367,6 +367,22 @@ TEST(ProfileFile, WholeConfigurationRoundTrip) {
     EXPECT_EQ(ReadText(path), WholeText(file, saved));
 }
 
+TEST(ProfileFile, OverlongSceneNameKeepsWhatFitsItsSlot) {
+    ProfileFile file;
+    Whole source;
+    Fill(source);
+    // 27 characters: six groups of 18 bytes, of which five (15 bytes) fit the slot.
+    const std::string text = Edited(WholeText(file, source), [](cJSON* r) {
+        cJSON_ReplaceItemInArray(cJSON_GetObjectItem(r, "sceneName"), 2, cJSON_CreateString("QUFBQUFBQUFBQUFBQUFBQUFBQUFB"));
+    });
+    Whole target;
+    ASSERT_TRUE(file.LoadWholeText(text, *target.live, target.names, target.sceneSpan()).ok);
+    SceneNameSlot expected{};
+    std::fill_n(expected.begin(), 15, std::uint8_t{'A'});
+    EXPECT_EQ(target.names[2], expected);
+    EXPECT_EQ(target.names[1], source.names[1]);
+}
+
 TEST(ProfileFile, DamagedWholeFilesChangeNothing) {
     ProfileFile file;
     Whole source;
@@ -375,9 +391,6 @@ TEST(ProfileFile, DamagedWholeFilesChangeNothing) {
     const std::pair<const char*, std::function<void(cJSON*)>> cases[] = {
         {"nine scenes", [](cJSON* r) { cJSON_DeleteItemFromArray(cJSON_GetObjectItem(r, "sceneArray"), 9); }},
         {"bad last scene", [](cJSON* r) { SetNum(cJSON_GetArrayItem(cJSON_GetObjectItem(r, "sceneArray"), 9), "currOutChannel", 99); }},
-        {"name too long", [](cJSON* r) {
-             cJSON_ReplaceItemInArray(cJSON_GetObjectItem(r, "sceneName"), 2, cJSON_CreateString("QUFBQUFBQUFBQUFBQUFBQUFBQUFB"));
-         }},
         {"name not text", [](cJSON* r) { cJSON_ReplaceItemInArray(cJSON_GetObjectItem(r, "sceneName"), 0, cJSON_CreateNumber(1)); }},
         {"no current body", [](cJSON* r) { cJSON_DeleteItemFromObject(r, "currentProfile"); }},
         {"other model", [](cJSON* r) { SetNum(r, "model", 1); }},
