@@ -136,9 +136,14 @@ public:
     static void McuCmdThread(void* link);
 
     // Observer of every good frame, called inside packet_process before the decoder.
-    // Diagnostics and tests; null for none. Set while no read runs.
+    // Diagnostics and tests; null for none.
     using FrameTap = void (*)(void* context, std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload);
-    void SetFrameTap(FrameTap tap, void* context) { mFrameTap = tap; mFrameTapContext = context; }
+    // Under the transport lock, so that a tap removed is never called by a read still decoding.
+    void SetFrameTap(FrameTap tap, void* context) {
+        std::lock_guard<std::recursive_mutex> g(mCmdLock);
+        mFrameTap = tap;
+        mFrameTapContext = context;
+    }
 
     // ---- Controller (CMD_MCU) ------------------------------------------------------
     bool MCU_Enter_Upg_Mode();
