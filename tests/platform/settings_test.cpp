@@ -209,6 +209,30 @@ TEST(Settings, TwoThreadsWritingDifferentKeysLoseNothing) {
     }
 }
 
+// Writers in two processes are kept apart by the lock beside the file; the process's own
+// lock cannot reach the other one.
+TEST(Settings, TwoProcessesWritingDifferentKeysLoseNothing) {
+    TempDir dir;
+    const std::string path = dir / "korvel.ini";
+    constexpr int kKeys = 100;
+    auto writer = [&](const char* prefix) {
+        bool ok = true;
+        for (int i = 0; i < kKeys; ++i) ok = WriteProfileString(path, "DeviceMappings", prefix + std::to_string(i), "v") && ok;
+        return ok;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(writer("c") ? 0 : 1);
+    EXPECT_TRUE(writer("p"));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int i = 0; i < kKeys; ++i) {
+        EXPECT_EQ(ReadProfileString(path, "DeviceMappings", "c" + std::to_string(i)), "v") << i;
+        EXPECT_EQ(ReadProfileString(path, "DeviceMappings", "p" + std::to_string(i)), "v") << i;
+    }
+}
+
 TEST(Settings, FilePathFollowsTheConfigurationFolder) {
     using platform_test::ScopedEnv;
     TempDir dir;
