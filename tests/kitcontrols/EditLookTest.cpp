@@ -37,15 +37,14 @@ class ProductEditWindow : public RecordingWindow {
 public:
     ProductEditWindow() : RecordingWindow("XML_MAIN") {
         onInit = [this] {
-            auto* body = static_cast<kit::Container*>(FindControl("body")->GetInterface("Container"));
-            ASSERT_NE(body, nullptr);
+            // Floating over whatever the main layout holds, below its caption.
+            auto* root = static_cast<kit::Container*>(GetPaintManager().GetRoot()->GetInterface("Container"));
+            ASSERT_NE(root, nullptr);
             ASSERT_NE(kit::Builder::BuildFromText(
-                          "<HorizontalLayout height=\"28\">"
-                          "<Edit name=\"look_edit\" width=\"160\" text=\"1250\" textpadding=\"8,0,8,0\""
-                          " bkcolor=\"#FF1E252D\" bordersize=\"1\" bordercolor=\"#FF66727F\""
-                          " focusbordercolor=\"#FFE0A040\" textcolor=\"#FFE6E9ED\"/>"
-                          "</HorizontalLayout>",
-                          this, &GetPaintManager(), body),
+                          "<Edit name=\"look_edit\" float=\"true\" pos=\"16,72,176,100\" text=\"1250\""
+                          " textpadding=\"8,0,8,0\" bkcolor=\"#FF1E252D\" bordersize=\"1\" bordercolor=\"#FF66727F\""
+                          " focusbordercolor=\"#FFE0A040\" textcolor=\"#FFE6E9ED\"/>",
+                          this, &GetPaintManager(), root),
                       nullptr);
         };
     }
