@@ -11,6 +11,7 @@ class WindowBase;
 namespace kit::detail {
 
 constexpr std::uintptr_t kKitTimerBase = 0x80000000u;
+constexpr std::uint32_t kMinTimerMs = 10;  // the shortest timer period
 
 platform::WindowHandle NewHandle();
 void RegisterWindow(WindowBase* window, platform::WindowHandle handle);

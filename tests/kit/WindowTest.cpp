@@ -1,4 +1,5 @@
 // Window lifecycle, modal loops, close codes, the owner's disabled state, system close.
+#include <cstdlib>
 #include <thread>
 
 #include <QWidget>
@@ -12,6 +13,17 @@ namespace {
 using kit::TestDriver;
 
 class WindowTest : public KitTest {};
+
+// A desktop's own scale factors would multiply the kit's DPI scaling: they are cleared.
+TEST_F(WindowTest, TheEnvironmentLeavesTheScalingToTheKit) {
+    const char* const cleared[] = {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"};
+    for (const char* name : cleared) ::setenv(name, "2", 1);
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "1", 1);
+    kit::PrepareEnvironment();
+    for (const char* name : cleared) EXPECT_EQ(std::getenv(name), nullptr) << name;
+    ASSERT_NE(std::getenv("QT_ENABLE_HIGHDPI_SCALING"), nullptr);
+    EXPECT_STREQ(std::getenv("QT_ENABLE_HIGHDPI_SCALING"), "0");
+}
 
 TEST_F(WindowTest, CreateBuildsTheLayoutThenRunsInitWindowInside) {
     TestWindow w;
@@ -27,8 +39,10 @@ TEST_F(WindowTest, CreateBuildsTheLayoutThenRunsInitWindowInside) {
 TEST_F(WindowTest, ObjectOutlivesItsNativeWindowAndCallsOnItDoNothing) {
     TestWindow w;
     const auto h = w.Create(nullptr, "x", kit::kStylePopup);
+    ASSERT_NE(w.FindControl("confirm_btn"), nullptr);
     w.DestroyWindow();
     EXPECT_EQ(w.finalCalls, 1);
+    EXPECT_EQ(w.FindControl("confirm_btn"), nullptr);
     EXPECT_FALSE(w.IsWindow());
     EXPECT_EQ(w.GetHandle(), 0u);
     EXPECT_EQ(kit::WindowFromHandle(h), nullptr);
