@@ -62,6 +62,7 @@ struct LoopState {
     bool quit = false;
     int quitCode = 0;
     int depth = 0;
+    unsigned loopsStarted = 0;
 };
 
 LoopState& State() {
@@ -242,6 +243,7 @@ void KillAllTimers(platform::WindowHandle handle) {
 }
 
 int LoopDepth() { return State().depth; }
+unsigned LoopsStarted() { return State().loopsStarted; }
 
 int& WidgetEventDepth() {
     static int depth = 0;
@@ -375,6 +377,9 @@ bool PumpOnce() {
 void RunLoopUntil(const std::function<bool()>& done) {
     LoopState& s = State();
     ++s.depth;
+    ++s.loopsStarted;
+    // This loop takes the input: a press held anywhere now ends without its release.
+    for (WindowBase* w : AllWindows()) w->CancelInput();
     while (!s.quit && !done()) {
         const bool any = PumpOnce();
         detail::DeleteDeadWidgets();

@@ -154,6 +154,9 @@ public:
     Control* FindControl(std::string_view name) const { return IsWindow() ? mManager.FindControl(name) : nullptr; }
     NotifyMap& GetNotifyMap() { return mNotifyMap; }
 
+    // A loop that takes the input starts: a press held in this window (a control's
+    // capture, a move or resize by the caption or the size box) ends here (kit-internal).
+    void CancelInput();
     // The loop hands a posted message over here (kit-internal).
     void DeliverPosted(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
                        platform::Payload* payload);
