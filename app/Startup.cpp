@@ -1,4 +1,4 @@
-#include "frame/Startup.h"
+#include "app/Startup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +15,12 @@
 #include "kit/Application.h"
 #include "kit/Resources.h"
 #include "kit/Window.h"
-#include "platform/Fonts.h"
-#include "platform/Screens.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Screens.h"
 #include "platform/Text.h"
 #include "ui/MainWnd.h"
 
-namespace frame {
+namespace app {
 namespace {
 
 // First size of the main window; the skin is designed for the model's larger design
@@ -161,4 +161,4 @@ int RunProgram(int argc, char** argv, const StartupOptions& options) {
     return exitCode;
 }
 
-}  // namespace frame
+}  // namespace app

@@ -13,7 +13,7 @@
 #include "platform/Clock.h"
 #include "sim/Sim.h"
 #include "tests/frame/LogCapture.h"
-#include "tests/linkfw/FwTestUtil.h"
+#include "tests/link/firmware/FwTestUtil.h"
 
 using namespace fwtest;
 

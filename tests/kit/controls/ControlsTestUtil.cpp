@@ -20,7 +20,7 @@ void ControlsTest::SetUp() {
     kit::Skin::Reset();
     const char* root = std::getenv("KORVEL_SOURCE_DIR");
     ASSERT_NE(root, nullptr);
-    kit::Skin::SetResourcePath(std::string(root) + "/tests/kitcontrols/skin");
+    kit::Skin::SetResourcePath(std::string(root) + "/tests/kit/controls/skin");
     ASSERT_TRUE(kit::Skin::LoadResourceList("xml\\res.xml"));
     kit::Language::Clear();
     ASSERT_TRUE(kit::Language::Load("lan/lan_en.xml", "en"));

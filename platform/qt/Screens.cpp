@@ -1,4 +1,4 @@
-#include "platform/Screens.h"
+#include "platform/qt/Screens.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -15,7 +15,7 @@
 #include "model/Profile.h"
 #include "platform/Clock.h"
 #include "sim/Sim.h"
-#include "tests/linkdsp/PostRecorder.h"
+#include "tests/link/dsp/PostRecorder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/HotPlugMonitor.h"
+#include "platform/qt/HotPlugMonitor.h"
 
 #include <QSocketNotifier>
 #include <libudev.h>

@@ -125,7 +125,7 @@ std::string Fixture(const char* name) {
 #ifdef KORVEL_TEST_SOURCE_DIR
     if (!root) root = KORVEL_TEST_SOURCE_DIR;
 #endif
-    return root ? ReadText(fs::path(root) / "tests/modelfiles" / name) : std::string();
+    return root ? ReadText(fs::path(root) / "tests/model/files" / name) : std::string();
 }
 
 TEST(ProfileFile, DefaultSceneMatchesFixture) {

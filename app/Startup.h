@@ -15,7 +15,7 @@
 
 class CMainWnd;
 
-namespace frame {
+namespace app {
 
 struct StartupOptions {
     // Folder of the flag files and of "save.log"; empty: the current directory.
@@ -37,4 +37,4 @@ bool SetupSkinResources();
 // The program version written to the log and shown in the about box.
 inline constexpr const wchar_t* kProgramVersion = L"v6.8.16";
 
-}  // namespace frame
+}  // namespace app

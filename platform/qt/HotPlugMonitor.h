@@ -5,7 +5,6 @@
 // WM_DEVICECHANGE with a HidDeviceChange payload (platform/HotPlug.h).
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/HotPlug.h"
 #include "platform/Post.h"
@@ -13,15 +12,6 @@
 class QSocketNotifier;
 
 namespace platform {
-
-// Where notices come from: a descriptor that turns readable when notices wait, and the
-// notices waiting now. The udev source is one; tests feed their own.
-class HidEventSource {
-public:
-    virtual ~HidEventSource() = default;
-    virtual int Fd() const = 0;
-    virtual std::vector<HidDeviceChange> Receive() = 0;
-};
 
 // The udev monitor, or nullptr with the reason in `error` when it cannot be set up.
 std::unique_ptr<HidEventSource> MakeUdevHidrawSource(std::string* error = nullptr);

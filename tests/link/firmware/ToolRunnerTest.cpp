@@ -14,7 +14,7 @@
 
 #include "link/ToolRunner.h"
 #include "platform/Clock.h"
-#include "tests/linkfw/FwTestUtil.h"
+#include "tests/link/firmware/FwTestUtil.h"
 
 namespace fs = std::filesystem;
 using fwtest::TempDir;

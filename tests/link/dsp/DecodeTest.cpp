@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "link/DeviceLink.h"
-#include "tests/link/LinkTestUtil.h"
-#include "tests/linkdsp/PostRecorder.h"
+#include "tests/link/transport/LinkTestUtil.h"
+#include "tests/link/dsp/PostRecorder.h"
 
 namespace {
 

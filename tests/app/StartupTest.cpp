@@ -9,7 +9,7 @@
 
 #include "frame/DebugLog.h"
 #include "frame/ModelCfg.h"
-#include "frame/Startup.h"
+#include "app/Startup.h"
 #include "platform/Text.h"
 #include "kit/Control.h"
 #include "kit/Resources.h"
@@ -63,10 +63,10 @@ protected:
         SetModelTableForTest({});
     }
     int Run(std::function<void(CMainWnd&, int)> hook) {
-        frame::StartupOptions o;
+        app::StartupOptions o;
         o.workDir = work.path;
         o.onMainWindowShown = std::move(hook);
-        const int code = frame::RunProgram(0, nullptr, o);
+        const int code = app::RunProgram(0, nullptr, o);
         CloseDebugLogForTest();  // flush what is left for the reader
         return code;
     }
@@ -163,7 +163,7 @@ TEST_F(Startup, UnusableSkinResourceStillOpensTheWindow) {
         SetModelTableForTest({&record, 1});
         TempDir dir;
         dir.Touch("savelog.ini");
-        frame::StartupOptions o;
+        app::StartupOptions o;
         o.workDir = dir.path;
         bool opened = false;
         o.onMainWindowShown = [&](CMainWnd& w, int) {
@@ -171,7 +171,7 @@ TEST_F(Startup, UnusableSkinResourceStillOpensTheWindow) {
             opened = w.IsWindow();
             EXPECT_EQ(w.FindControl("title_text"), nullptr);  // no skin, no controls
         };
-        EXPECT_EQ(frame::RunProgram(0, nullptr, o), 0);
+        EXPECT_EQ(app::RunProgram(0, nullptr, o), 0);
         CloseDebugLogForTest();
         EXPECT_TRUE(opened) << c.said;
         const auto lines = LogLines(dir.path / "save.log");

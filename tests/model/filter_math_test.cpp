@@ -45,7 +45,7 @@ TEST(FilterMath, MatchesIndependentReference) {
     if (!root) root = KORVEL_TEST_SOURCE_DIR;
 #endif
     ASSERT_NE(root, nullptr);
-    std::ifstream in(std::string(root) + "/tests/modelfiles/filter_reference.txt");
+    std::ifstream in(std::string(root) + "/tests/model/filter_reference.txt");
     ASSERT_TRUE(in) << "filter_reference.txt missing";
     std::string line;
     int checked = 0;

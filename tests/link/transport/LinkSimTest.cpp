@@ -12,7 +12,7 @@
 #include "platform/Clock.h"
 #include "sim/Sim.h"
 #include "tests/frame/LogCapture.h"
-#include "tests/link/LinkTestUtil.h"
+#include "tests/link/transport/LinkTestUtil.h"
 
 using namespace linktest;
 

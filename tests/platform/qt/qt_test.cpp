@@ -12,11 +12,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/FileDialogs.h"
-#include "platform/Fonts.h"
-#include "platform/HotPlugMonitor.h"
-#include "platform/OpenUrl.h"
-#include "platform/Screens.h"
+#include "platform/qt/FileDialogs.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/HotPlugMonitor.h"
+#include "platform/qt/OpenUrl.h"
+#include "platform/qt/Screens.h"
 #include "tests/platform/RecordingPoster.h"
 #include "tests/platform/TempDir.h"
 

@@ -3,7 +3,7 @@
 
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
-#include "tests/link/LinkTestUtil.h"
+#include "tests/link/transport/LinkTestUtil.h"
 
 using namespace linktest;
 
