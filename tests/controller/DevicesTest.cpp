@@ -5,9 +5,7 @@
 #include "controller/DeviceNames.h"
 #include "kit/controls/Combo.h"
 #include "kit/controls/Edit.h"
-#include "platform/HotPlugMonitor.h"
 #include "platform/Settings.h"
-#include "sim/HotPlugSource.h"
 #include "sim/Sim.h"
 
 namespace ctltest {
