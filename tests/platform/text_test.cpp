@@ -106,6 +106,26 @@ TEST(Text, Utf16PrefixAndLittleEndianBytes) {
     EXPECT_EQ(Utf16FromLeBytes(bytes.data(), 3), u"A");
 }
 
+// Only A-Z fold: a Windows-1252 or UTF-8 letter outside ASCII keeps its case whatever the
+// locale, so a name never matches another one of a different byte length or spelling.
+TEST(Text, CaseFoldingIsAsciiOnly) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"SaveLog", "savelog", true},
+        {"[Main]", "[MAIN]", true},
+        {"\xC4", "\xE4", false},                  // Windows-1252 A and a with diaeresis
+        {"\xC3\x84", "\xC3\xA4", false},          // the same in UTF-8
+        {"@[`{", "`{@[", false},                  // the neighbours of A-Z and a-z
+        {"key", "key ", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(AsciiLower("MiXeD-\xC4\xC3\x84Z"), "mixed-\xC4\xC3\x84z");
+}
+
 TEST(Text, PathMatchSpec) {
     struct Case {
         const char* name;
