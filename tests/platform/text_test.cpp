@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 
@@ -149,8 +149,8 @@ TEST(Text, PathMatchSpec) {
 }
 
 TEST(Text, FlagFilesInTheCurrentDirectory) {
-    platform_test::TempDir dir;
-    platform_test::WriteAll(dir / "savelog.ini", "");
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "savelog.ini", "");
     std::filesystem::create_directory(dir / "debug.ini");
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
@@ -159,9 +159,9 @@ TEST(Text, FlagFilesInTheCurrentDirectory) {
     EXPECT_FALSE(FileExistsInCurrentDir("noForceUpdate.ini"));
     EXPECT_FALSE(FileExistsInCurrentDir(""));
     std::filesystem::current_path(cwd);
-    EXPECT_TRUE(PathExists(dir / "savelog.ini"));
-    EXPECT_TRUE(PathExists(dir.Path()));
-    EXPECT_FALSE(PathExists(dir / "savelog.ini/x"));
+    EXPECT_TRUE(PathExists((dir / "savelog.ini").native()));
+    EXPECT_TRUE(PathExists(dir.Path().native()));
+    EXPECT_FALSE(PathExists((dir / "savelog.ini/x").native()));
     EXPECT_FALSE(PathExists(""));
 }
 
