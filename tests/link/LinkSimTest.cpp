@@ -543,3 +543,20 @@ TEST_F(LinkSim, TheSecretStaysOutOfTheLogUnderEveryCut) {
         mLink->CloseHIDDevice(false);
     }
 }
+
+// Another thread's write that never ends: the wait for it ends at 2000 ms of the clock in
+// force, also a fake one.
+TEST_F(LinkSim, AWriteWaitsForAnotherThreadsWriteAtMostTwoSeconds) {
+    Start();
+    LogCapture log;
+    mLink->WRITE_ROPRT = 1;  // as a hid_write in progress on another thread
+    bool ok = true;
+    std::thread writer([&] { ok = mLink->SendCtrlCommand(CMD_MCU, 0x93, OP_SET, nullptr, 0); });
+    ASSERT_TRUE(WaitFor([&] { return platform::Utf16ToUtf8(log.Echo()).find("SendCtrlCommand timestart") != std::string::npos; }));
+    mClock.clock.Advance(WRITE_WAIT_MS + 1);
+    writer.join();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(HostFrames().empty());
+    EXPECT_NE(platform::Utf16ToUtf8(log.Echo()).find("time out, break out send cmd!"), std::string::npos);
+    mLink->WRITE_ROPRT = 0;
+}
