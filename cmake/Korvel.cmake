@@ -32,8 +32,10 @@ function(korvel_add_library name)
   korvel_warnings(${name})
 endfunction()
 
-# korvel_add_test(name [QT] SOURCES ... LIBS ...)
-# One GoogleTest executable; its cases are discovered when ctest runs.
+# korvel_add_test(name [QT] [TIMEOUT s] SOURCES ... LIBS ...)
+# One GoogleTest executable; its cases are discovered when ctest runs. Each case is named
+# after the test folder it lives in, below tests/: a case of tests/link/dsp is
+# "link.dsp.Suite.Case", so `ctest -R '^link\.'` runs every link test.
 function(korvel_add_test name)
   cmake_parse_arguments(A "QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT KORVEL_TESTS)
@@ -53,7 +55,13 @@ function(korvel_add_test name)
   # running alike, and a list-valued ENVIRONMENT property does not survive discovery.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;KORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(area STREQUAL "" OR area MATCHES "^\\.\\.")
+    message(FATAL_ERROR "korvel_add_test(${name}): tests live in a folder below tests/")
+  endif()
+  string(REPLACE "/" "." area "${area}")
   gtest_discover_tests(${name}
+    TEST_PREFIX "${area}."
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT ${A_TIMEOUT})
