@@ -549,6 +549,7 @@ public:
     bool mCheckID = true;
     std::atomic<bool> mNormalMode{false};
     std::atomic<std::uint8_t> mHandshakeStatus{0};  // 0xF0 abnormal, 0xF2 login refused
+    std::uint32_t mLoginValue = 0;                  // the handshake's login value; never logged
     std::atomic<std::uint8_t> mBootloaderVersion{0};
     std::atomic<std::int32_t> mUpgState{0};  // sys_upg_status
 
@@ -632,8 +633,7 @@ private:
     bool mAwaitPastNotReady = false;  // a scene transaction: NOT_READY is not its answer yet
     bool mFrameRejected = false;      // set by a decoder that dropped the frame it was given
 
-    // Login (set by the connection code; never logged).
-    std::uint32_t mLoginValue = 0;
+    // Login user and password of the connection code; never logged.
     std::wstring mLoginUser;
     std::wstring mLoginPassword;
 
