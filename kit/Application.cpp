@@ -149,7 +149,7 @@ bool DispatchDueTimers() {
         if (t.due <= now) due.emplace_back(t.handle, t.id);
     for (auto [h, id] : due) {
         auto it = std::find_if(s.timers.begin(), s.timers.end(),
-                               [&](const Timer& t) { return t.handle == h && t.id == id; });
+                               [&, h = h, id = id](const Timer& t) { return t.handle == h && t.id == id; });
         if (it == s.timers.end() || it->due > now) continue;
         // The next tick counts from now: ticks never pile up behind a slow handler.
         it->due = now + it->interval;
