@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "frame/ModelCfg.h"
 #include "kit/Container.h"
@@ -630,6 +631,9 @@ void UIEqualizer::PaintCurve(QPainter& p, int ch, bool current) {
     const double lo = fmin - 10.0, hi = 20100.0;
     const double lmax = std::log10(kFreqMax) - std::log10(static_cast<double>(mRowsFmin));
     QPoint mag[kPoints], ph[kPoints];
+    // A stop band reads down to -400 dB, thousands of pixels below the plot; the pen only
+    // has to leave the plot, and geometry far outside the clip costs the stroker dearly.
+    const int yLo = mPlot.top - mHeight / 4, yHi = mPlot.bottom + mHeight / 4;
     int n = 0;
     bool have = false;
     double sx = 0, sm = 0, sp = 0;
@@ -645,8 +649,8 @@ void UIEqualizer::PaintCurve(QPainter& p, int ch, bool current) {
         } else if (!have) {
             continue;  // nothing to hold yet
         }
-        mag[n] = QPoint(ToIntRound(sx), ToIntRound(sm));
-        ph[n] = QPoint(ToIntRound(sx), ToIntRound(sp));
+        mag[n] = QPoint(ToIntRound(sx), std::clamp(ToIntRound(sm), yLo, yHi));
+        ph[n] = QPoint(ToIntRound(sx), std::clamp(ToIntRound(sp), yLo, yHi));
         ++n;
     }
     if (n < 2) return;
@@ -669,17 +673,70 @@ void UIEqualizer::PaintCurve(QPainter& p, int ch, bool current) {
         for (int i = 1; i + 2 < m; i += 3) path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
         return path;
     };
+    const double width = CurvePenWidth(ch);
     QPen pen(ToQ(CurvePenColor(ch)));
-    pen.setWidthF(CurvePenWidth(ch));
+    pen.setWidthF(width);
     pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
-    p.drawPath(chain(mag));
-    if (mShowPhaseCurve) {
-        pen.setDashPattern({3.0, 1.0});
-        p.setPen(pen);
-        p.drawPath(chain(ph));
-    }
+    // The chain is stroked as the short lines it flattens to: a wide antialiased pen on a
+    // whole path costs the rasteriser the path's bounding box (about 0.7 ms per curve at
+    // 144 DPI), while a list of lines takes its fast path (a fifth of that). The lines
+    // are short (a few pixels), so the joins between them need no filling.
+    std::vector<QLineF> lines;
+    std::vector<QPointF> run;
+    lines.reserve(1024);
+    run.reserve(1024);
+    // Consecutive flattened points within a quarter pixel of one straight line become one
+    // line, which the antialiased result cannot tell apart.
+    auto simplify = [&run](const QPolygonF& poly) {
+        run.clear();
+        if (poly.isEmpty()) return;
+        run.push_back(poly[0]);
+        qsizetype anchor = 0;
+        for (qsizetype i = 2; i < poly.size(); ++i) {
+            const QPointF a = poly[anchor], b = poly[i];
+            const double dx = b.x() - a.x(), dy = b.y() - a.y();
+            const double len = std::hypot(dx, dy);
+            bool straight = len > 0;
+            for (qsizetype j = anchor + 1; straight && j < i; ++j) {
+                const double dev = std::fabs((poly[j].x() - a.x()) * dy - (poly[j].y() - a.y()) * dx) / len;
+                straight = dev <= 0.25;
+            }
+            if (!straight) {
+                run.push_back(poly[i - 1]);
+                anchor = i - 1;
+            }
+        }
+        if (poly.size() > 1) run.push_back(poly.back());
+    };
+    auto strokeLines = [&](const QPainterPath& path, bool dashed) {
+        lines.clear();
+        const double on = 3.0 * width, period = 4.0 * width;  // dash: 3 on, 1 off
+        double pos = 0.0;
+        for (const QPolygonF& poly : path.toSubpathPolygons()) {
+            simplify(poly);
+            for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+                const QPointF a = run[i], b = run[i + 1];
+                if (!dashed) {
+                    lines.emplace_back(a, b);
+                    continue;
+                }
+                const double len = QLineF(a, b).length();
+                double t = 0.0;
+                while (t < len) {
+                    const double phase = std::fmod(pos + t, period);
+                    const double step = std::min(len - t, phase < on ? on - phase : period - phase);
+                    if (phase < on && step > 0)
+                        lines.emplace_back(a + (b - a) * (t / len), a + (b - a) * ((t + step) / len));
+                    t += std::max(step, 1e-6);
+                }
+                pos += len;
+            }
+        }
+        if (!lines.empty()) p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    };
+    strokeLines(chain(mag), false);
+    if (mShowPhaseCurve) strokeLines(chain(ph), true);
 }
 
 void UIEqualizer::PaintPoints(QPainter& p) {
