@@ -1,4 +1,4 @@
 // The program's entry: everything happens in the start-up sequence.
-#include "frame/Startup.h"
+#include "app/Startup.h"
 
-int main(int argc, char** argv) { return frame::RunProgram(argc, argv); }
+int main(int argc, char** argv) { return app::RunProgram(argc, argv); }

@@ -149,7 +149,7 @@ bool DispatchDueTimers() {
         if (t.due <= now) due.emplace_back(t.handle, t.id);
     for (auto [h, id] : due) {
         auto it = std::find_if(s.timers.begin(), s.timers.end(),
-                               [&](const Timer& t) { return t.handle == h && t.id == id; });
+                               [&, h = h, id = id](const Timer& t) { return t.handle == h && t.id == id; });
         if (it == s.timers.end() || it->due > now) continue;
         // The next tick counts from now: ticks never pile up behind a slow handler.
         it->due = now + it->interval;
@@ -246,6 +246,11 @@ int& WidgetEventDepth() {
     return depth;
 }
 
+int& DispatchDepth() {
+    static int depth = 0;
+    return depth;
+}
+
 void DeleteDeadWidgets() {
     if (WidgetEventDepth() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -313,23 +318,41 @@ void ResetQuit() {
 }
 
 namespace {
-std::vector<Control*>& Graveyard() {
-    static auto* g = new std::vector<Control*>;
+struct Grave {
+    Control* control;
+    int depth;  // dispatch depth when it was removed
+};
+std::vector<Grave>& Graveyard() {
+    static auto* g = new std::vector<Grave>;
     return *g;
 }
+// A loop nested in a handler (a message box opened by the handler of a control it just
+// removed) must not free that control: the dispatch that delivered the notification is
+// still on the stack and returns through the control. Only what was removed deeper than
+// the running loop, or outside any dispatch, is freed here.
 bool DrainGraveyard() {
     auto& g = Graveyard();
-    if (g.empty()) return false;
+    const int depth = detail::DispatchDepth();
     std::vector<Control*> dead;
-    dead.swap(g);
+    for (auto it = g.begin(); it != g.end();) {
+        if (it->depth == 0 || depth < it->depth) {
+            dead.push_back(it->control);
+            it = g.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Deleting a control may remove (and so defer) more: they wait for the next pass.
     for (Control* c : dead) delete c;
-    return true;
+    return !dead.empty();
 }
 }  // namespace
 
 void DeferDelete(Control* control) {
-    if (control) Graveyard().push_back(control);
+    if (control) Graveyard().push_back({control, detail::DispatchDepth()});
 }
+
+std::size_t PendingDeleteCount() { return Graveyard().size(); }
 
 bool PumpOnce() {
     bool any = DrainGraveyard();

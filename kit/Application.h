@@ -60,8 +60,11 @@ bool PostMessage(platform::WindowHandle target, std::uint32_t msg, std::uintptr_
 // window is gone.
 bool PostCall(platform::WindowHandle target, std::function<void()> work);
 
-// Deletes a control (detached from any tree) when the loop next runs.
+// Deletes a control (detached from any tree) when a loop next runs below the dispatch
+// that removed it: a modal loop opened by a handler of the removed control keeps it.
 void DeferDelete(Control* control);
+// Controls waiting for that deletion (tests).
+std::size_t PendingDeleteCount();
 
 // Dispatches what is queued or due now without waiting. Returns true when anything ran.
 // (The test driver pumps with this; nested loops use it too.)

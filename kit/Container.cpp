@@ -137,7 +137,12 @@ void Container::SetAttribute(std::string_view name, std::string_view value) {
 void Container::DoPaint(QPainter& painter, const Rect& paint) {
     const Rect area = paint.Intersect(mPos);
     if (area.IsEmpty()) return;
-    Control::DoPaint(painter, paint);
+    PaintBkColor(painter);
+    PaintBkImage(painter);
+    PaintStatusImage(painter);
+    PaintForeColor(painter);
+    PaintForeImage(painter);
+    PaintText(painter);
     for (Control* c : mItems) {
         if (!c->IsVisible()) continue;
         const Rect childArea = area.Intersect(c->GetPos());
@@ -148,6 +153,8 @@ void Container::DoPaint(QPainter& painter, const Rect& paint) {
         c->DoPaint(painter, childArea);
         painter.restore();
     }
+    // Last: children that fill the container (a window's root) never hide its edge.
+    PaintBorder(painter);
 }
 
 Control* Container::FindControl(const Matcher& match) {

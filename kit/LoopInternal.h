@@ -25,5 +25,15 @@ int LoopDepth();
 // kit windows are deleted only when none is.
 int& WidgetEventDepth();
 void DeleteDeadWidgets();
+// How many dispatches (native events, posted messages, sent messages, input, notifications)
+// are on the stack. A control removed at depth N may still be used by those N frames; it
+// is deleted only by a loop running below them.
+int& DispatchDepth();
+struct DispatchScope {
+    DispatchScope() { ++DispatchDepth(); }
+    ~DispatchScope() { --DispatchDepth(); }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+};
 
 }  // namespace kit::detail

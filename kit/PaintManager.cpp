@@ -308,6 +308,7 @@ void PaintManager::SendNotify(Control* sender, std::string_view type, std::uintp
 
 void PaintManager::SendNotify(NotifyMsg& msg) {
     if (mWindow && !mWindow->IsWindow()) return;  // the native window is gone
+    detail::DispatchScope scope;
     const std::vector<INotify*> notifiers = mNotifiers;  // a handler may add or remove one
     for (INotify* n : notifiers) n->Notify(msg);
 }
@@ -397,6 +398,7 @@ void PaintManager::Deliver(Control* c, EventType type, Point pt, std::uint32_t m
 
 bool PaintManager::HandleInput(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
     if (!mRoot) return false;
+    detail::DispatchScope scope;
     UpdateLayout();
     const Point pt{PointParamX(lParam), PointParamY(lParam)};
     const std::uint32_t mods = static_cast<std::uint32_t>(wParam);

@@ -39,6 +39,7 @@ protected:
     bool event(QEvent* e) override {
         // Counted so that a loop nested in a handler never deletes this widget under it.
         ++detail::WidgetEventDepth();
+        detail::DispatchScope scope;
         const bool r = QWidget::event(e);
         --detail::WidgetEventDepth();
         return r;
@@ -481,6 +482,7 @@ void WindowBase::MoveWindow(int x, int y) {
 
 std::intptr_t WindowBase::SendMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
     if (!mWidget) return 0;
+    detail::DispatchScope scope;
     return HandleMessage(msg, wParam, lParam, nullptr);
 }
 
@@ -503,6 +505,7 @@ bool WindowBase::KillTimer(std::uintptr_t id) {
 void WindowBase::DeliverPosted(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
                                platform::Payload* payload) {
     if (!mWidget) return;
+    detail::DispatchScope scope;
     if (msg == WM_CLOSE && mModalDepth > 0) {
         // A close taken from the queue: its code is the modal result and the owner is
         // free again at once, before the window handles the close.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Post.h"
 
@@ -42,5 +43,15 @@ std::optional<HidIds> HidIdsFromHidId(std::string_view hidId);
 // a removal; other actions, and events without a device node, give nothing.
 std::optional<HidDeviceChange> HidChangeFromUdevEvent(std::string_view action, std::string_view devnode,
                                                       std::string_view devpath);
+
+// Where notices come from: a descriptor that turns readable when notices wait, and the
+// notices waiting now. The udev monitor (platform/qt/HotPlugMonitor.h) and the
+// simulator are two; tests feed their own.
+class HidEventSource {
+public:
+    virtual ~HidEventSource() = default;
+    virtual int Fd() const = 0;
+    virtual std::vector<HidDeviceChange> Receive() = 0;
+};
 
 }  // namespace platform

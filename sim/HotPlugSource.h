@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/HotPlugMonitor.h"
+#include "platform/HotPlug.h"
 
 namespace sim {
 

@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <cstdio>
 
+#include "kit/Container.h"
 #include "kit/Messages.h"
 #include "kit/PaintManager.h"
 #include "kit/Render.h"
@@ -140,6 +141,8 @@ void Edit::SetAttribute(std::string_view name, std::string_view value) {
     else if (EqualsNoCase(name, "readonly")) SetReadOnly(ParseBool(value));
     else if (EqualsNoCase(name, "maxchar")) SetMaxChar(ParseInt(value, 255));
     else if (EqualsNoCase(name, "nativebkcolor")) { if (ParseColor(value, c)) mNativeBkColor = c; }
+    else if (EqualsNoCase(name, "selbkcolor")) { if (ParseColor(value, c)) mSelBkColor = c; }
+    else if (EqualsNoCase(name, "seltextcolor")) { if (ParseColor(value, c)) mSelTextColor = c; }
     else Label::SetAttribute(name, value);
 }
 
@@ -150,7 +153,9 @@ void Edit::SetPos(const Rect& rc, bool needInvalidate) {
 
 void Edit::PlaceLine() {
     if (!mLine) return;
-    const Rect r = mPos.Deflate(GetTextPadding());
+    // Inside the border too: the focus outline stays visible while editing.
+    const int b = std::max(0, GetBorderSize());
+    const Rect r = mPos.Deflate({b, b, b, b}).Deflate(GetTextPadding());
     mLine->setGeometry(r.left, r.top, std::max(1, r.Width()), std::max(1, r.Height()));
 }
 
@@ -160,10 +165,7 @@ void Edit::StartEditing() {
     auto* line = new EditLine(this, parent);
     mLine = line;
     if (mManager) line->setFont(mManager->GetFont(mFont));
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Text, ToQColor(EffectiveTextColor()));
-    pal.setColor(QPalette::Base, ToQColor(mNativeBkColor ? mNativeBkColor : 0xFFFFFFFF));
-    line->setPalette(pal);
+    ApplyLook(*line);
     line->setMaxLength(mMaxChar);
     line->setReadOnly(mReadOnly);
     line->setEchoMode(mPassword ? QLineEdit::Password : QLineEdit::Normal);
@@ -184,6 +186,29 @@ void Edit::StartEditing() {
     else line->end(false);
     mSelectAllPending = false;
     Invalidate();
+}
+
+void Edit::ApplyLook(QLineEdit& line) const {
+    // A light base under a dark skin's light text is unreadable (1.2:1 for #E6E9ED on
+    // white): without an explicit colour the box's own background shows through.
+    Color base = mNativeBkColor;
+    for (const Control* c = this; !(base >> 24) && c; c = c->GetParent()) base = c->GetBkColor();
+    if (!(base >> 24)) base = 0xFFFFFFFF;
+    const Color text = EffectiveTextColor();
+    QPalette pal = line.palette();
+    pal.setColor(QPalette::Base, ToQColor(base | 0xFF000000));
+    pal.setColor(QPalette::Window, ToQColor(base | 0xFF000000));
+    pal.setColor(QPalette::Text, ToQColor(text));
+    pal.setColor(QPalette::WindowText, ToQColor(text));
+    const Color sel = mSelBkColor ? mSelBkColor : GetFocusBorderColor();
+    if (sel) {
+        pal.setColor(QPalette::Highlight, ToQColor(sel));
+        pal.setColor(QPalette::HighlightedText, ToQColor(mSelTextColor ? mSelTextColor : base | 0xFF000000));
+    } else if (mSelTextColor) {
+        pal.setColor(QPalette::HighlightedText, ToQColor(mSelTextColor));
+    }
+    line.setPalette(pal);
+    line.setAutoFillBackground(true);
 }
 
 void Edit::StopEditing() {

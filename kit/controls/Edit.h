@@ -11,7 +11,13 @@
 // "valuechangeddown", whether or not it is being edited, and nothing behind it scrolls.
 // A user change of the text sends "textchanged"; SetText is silent.
 //
-// Attributes: "password", "readonly", "maxchar", "nativebkcolor", plus the label's.
+// While editing, the native edit shows the box's own look: its background is
+// "nativebkcolor" when given, else the box's (or the nearest container's) background;
+// its text and caret take the box's text colour; the selection is "selbkcolor" (default:
+// the focus border colour) with "seltextcolor" (default: the background) on it.
+//
+// Attributes: "password", "readonly", "maxchar", "nativebkcolor", "selbkcolor",
+// "seltextcolor", plus the label's.
 #include <memory>
 #include <string>
 
@@ -71,7 +77,9 @@ private:
     bool mSettingText = false;
     bool mReadOnly = false, mPassword = false, mSelectAllPending = false;
     int mMaxChar = 255;
-    Color mNativeBkColor = 0xFFFFFFFF;
+    Color mNativeBkColor = 0, mSelBkColor = 0, mSelTextColor = 0;
+    // The colours the native edit is shown in (see above).
+    void ApplyLook(QLineEdit& line) const;
 };
 
 }  // namespace kit
