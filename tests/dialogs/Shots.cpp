@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
                 CNameMsgWnd w;
                 failures += !Shoot(w, name("name"), dpi, [&] {
                     if (kit::Control* e = w.FindControl("name_edt")) e->SetText("Scene 1");
+                    w.FocusName();
                 });
             }
         }
