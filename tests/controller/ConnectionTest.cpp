@@ -54,9 +54,7 @@ protected:
         if (!s.empty()) s.pop_back();
         return s;
     }
-    void WaitQueueIdle() {
-        while (!M().mDeviceLink.mQueueIdle.load()) std::this_thread::yield();
-    }
+    void WaitQueueIdle() { ASSERT_TRUE(M().mDeviceLink.WaitQueueIdle(60000)); }
 };
 
 // Writes distinct values into every parameter the read-back asks for, through a link of
@@ -437,6 +435,22 @@ TEST_F(ConnectionTest, OneUnansweredReadIsSkipped) {
     EXPECT_FALSE(M().mCurProfile.mMainMute);  // the value stays as it was
     EXPECT_EQ(M().mCurProfile.mDevModelId, 95);
     EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_connected}");
+}
+
+TEST_F(ConnectionTest, QueueFallingSilentDisconnects) {
+    sim::Device& dev = Plug();
+    OpenHost();
+    ConnectFirst();
+    ASSERT_EQ(Find("btnConnect")->GetText(), "${btn_connected}");
+    dev.AddFault({sim::FaultRule::Kind::Drop, sim::kCmdDsp, -1, sim::kOpSet, 0, -1});
+    ASSERT_TRUE(M().mDeviceLink.Mute_Ctrl(1, false));
+    ASSERT_TRUE(M().mDeviceLink.Mute_Ctrl(0, false));
+    ASSERT_TRUE(M().mDeviceLink.Mute_Ctrl(1, false));
+    WaitQueueIdle();
+    Settle();
+    EXPECT_FALSE(M().mDeviceLink.IsDeviceOpen());
+    EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_disconnected}");
+    EXPECT_EQ(M().mCurProfile.mDevModelId, -1);
 }
 
 // ---- the firmware version verdict ----

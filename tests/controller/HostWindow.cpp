@@ -217,6 +217,9 @@ std::intptr_t HostWindow::HandleCustomMessage(std::uint32_t msg, std::uintptr_t 
     case WM_HIDE_DEVICE_NAME_EDIT:
         if (kit::Control* e = FindControl("edit_device_name")) e->SetVisible(false);
         return 0;
+    case WM_SHOW_CONNECT_FAIL:
+        mgr->OnConnectFail(wParam);
+        return 0;
     case WM_DSP_DISCONNECTED:
         mgr->Disconnect();
         return 0;
