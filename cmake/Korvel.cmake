@@ -10,6 +10,19 @@ if(KORVEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(KORVEL_TSAN)
+  # gcc's ThreadSanitizer refuses the standalone fences readerwriterqueue uses; clang's
+  # takes them.
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KORVEL_TSAN needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  if(KORVEL_SANITIZE)
+    message(FATAL_ERROR "KORVEL_TSAN and KORVEL_SANITIZE do not go together: use two build folders")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(KORVEL_FUZZ)
   # Instrument every library, not just the fuzzer's own file, so coverage guides the search.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
@@ -20,11 +33,27 @@ function(korvel_warnings target)
   target_compile_options(${target} PRIVATE ${KORVEL_WARNINGS})
 endfunction()
 
+# korvel_header_tree(target): `target` offers the headers of its own folder, and only
+# those, under their usual names ("kit/Window.h"): a folder of the build tree holds one
+# link, include/<target>/<folder> -> the source folder, and is the target's public include
+# folder. A library sees the headers of the libraries it links and of no others.
+function(korvel_header_tree target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(tree ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${tree}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(REMOVE ${tree}/${folder})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${tree}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${tree})
+endfunction()
+
 # korvel_add_library(name [QT] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# One static library per folder, named in the folder's CMakeLists.txt; it offers its own
+# folder's headers (korvel_header_tree) and passes on those of its PUBLIC_LIBS.
 function(korvel_add_library name)
   cmake_parse_arguments(A "QT" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  korvel_header_tree(${name})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)

@@ -62,6 +62,7 @@ struct LoopState {
     bool quit = false;
     int quitCode = 0;
     int depth = 0;
+    unsigned loopsStarted = 0;
 };
 
 LoopState& State() {
@@ -149,7 +150,7 @@ bool DispatchDueTimers() {
         if (t.due <= now) due.emplace_back(t.handle, t.id);
     for (auto [h, id] : due) {
         auto it = std::find_if(s.timers.begin(), s.timers.end(),
-                               [&](const Timer& t) { return t.handle == h && t.id == id; });
+                               [&, h = h, id = id](const Timer& t) { return t.handle == h && t.id == id; });
         if (it == s.timers.end() || it->due > now) continue;
         // The next tick counts from now: ticks never pile up behind a slow handler.
         it->due = now + it->interval;
@@ -209,6 +210,8 @@ void UnregisterWindow(platform::WindowHandle handle) {
 
 bool SetTimer(platform::WindowHandle handle, std::uintptr_t id, std::uint32_t elapseMs) {
     if (!Resolve(handle)) return false;
+    // Shorter periods (0 included) run at the minimum, never as a busy loop.
+    elapseMs = std::max(elapseMs, kMinTimerMs);
     LoopState& s = State();
     const std::uint64_t due = platform::NowMs() + elapseMs;
     auto it = std::find_if(s.timers.begin(), s.timers.end(),
@@ -240,6 +243,7 @@ void KillAllTimers(platform::WindowHandle handle) {
 }
 
 int LoopDepth() { return State().depth; }
+unsigned LoopsStarted() { return State().loopsStarted; }
 
 int& WidgetEventDepth() {
     static int depth = 0;
@@ -259,7 +263,14 @@ void DeleteDeadWidgets() {
 
 // ---- public ----
 
-void PrepareEnvironment() { ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1); }
+void PrepareEnvironment() {
+    // The kit scales by the window's DPI and nothing else: a desktop's own factor on top
+    // (QT_SCALE_FACTOR=2) would double every window and push its buttons off the screen.
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    ::unsetenv("QT_SCALE_FACTOR");
+    ::unsetenv("QT_SCREEN_SCALE_FACTORS");
+    ::unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+}
 
 std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv) {
     PrepareEnvironment();
@@ -366,6 +377,9 @@ bool PumpOnce() {
 void RunLoopUntil(const std::function<bool()>& done) {
     LoopState& s = State();
     ++s.depth;
+    ++s.loopsStarted;
+    // This loop takes the input: a press held anywhere now ends without its release.
+    for (WindowBase* w : AllWindows()) w->CancelInput();
     while (!s.quit && !done()) {
         const bool any = PumpOnce();
         detail::DeleteDeadWidgets();

@@ -33,7 +33,8 @@ namespace kit {
 
 class Control;
 
-// Sets QT_ENABLE_HIGHDPI_SCALING=0 (the kit scales by the window's DPI itself) and makes
+// Sets QT_ENABLE_HIGHDPI_SCALING=0 and clears QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS
+// and QT_AUTO_SCREEN_SCALE_FACTOR (the kit scales by the window's DPI itself), and makes
 // the QApplication. Call once, on the user-interface thread, before any window. It also
 // installs the kit as platform::SetPoster; the poster is removed when the object goes.
 std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv);

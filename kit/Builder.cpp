@@ -15,9 +15,7 @@
 
 namespace kit {
 
-#if defined(KIT_HAS_STANDARD_CONTROLS)
 void RegisterStandardControls();
-#endif
 
 namespace {
 
@@ -39,11 +37,9 @@ void EnsureKinds() {
         f.emplace("verticallayout", [] { return new VerticalLayout; });
         f.emplace("horizontallayout", [] { return new HorizontalLayout; });
         f.emplace("tablayout", [] { return new TabLayout; });
-#if defined(KIT_HAS_STANDARD_CONTROLS)
         gRegisteringKinds = true;
         RegisterStandardControls();
         gRegisteringKinds = false;
-#endif
     });
 }
 

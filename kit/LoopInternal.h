@@ -11,6 +11,7 @@ class WindowBase;
 namespace kit::detail {
 
 constexpr std::uintptr_t kKitTimerBase = 0x80000000u;
+constexpr std::uint32_t kMinTimerMs = 10;  // the shortest timer period
 
 platform::WindowHandle NewHandle();
 void RegisterWindow(WindowBase* window, platform::WindowHandle handle);
@@ -19,8 +20,10 @@ void UnregisterWindow(platform::WindowHandle handle);
 bool SetTimer(platform::WindowHandle handle, std::uintptr_t id, std::uint32_t elapseMs);
 bool KillTimer(platform::WindowHandle handle, std::uintptr_t id);
 void KillAllTimers(platform::WindowHandle handle);
-// How many kit loops (main and modal) are running on the stack.
+// How many kit loops (main and modal) are running on the stack, and how many were ever
+// started (a change tells that a loop ran in between).
 int LoopDepth();
+unsigned LoopsStarted();
 // How many native-window event handlers are on the stack; native windows of destroyed
 // kit windows are deleted only when none is.
 int& WidgetEventDepth();

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 #include <cctype>
 
 #include "kit/Container.h"
@@ -210,6 +211,11 @@ void PaintManager::SetFocus(Control* control) {
 void PaintManager::SetCapture(Control* control) { mCapture = control; }
 
 void PaintManager::ReleaseCapture() { mCapture = nullptr; }
+
+void PaintManager::CancelCapture() {
+    Control* c = std::exchange(mCapture, nullptr);
+    if (c && IsLive(c)) c->SetStateBits(kStatePushed | kStateCaptured, false);
+}
 
 bool PaintManager::SetTimer(Control* control, std::uint32_t id, std::uint32_t elapseMs) {
     if (!mWindow || !mWindow->IsWindow() || !control) return false;
@@ -427,8 +433,12 @@ bool PaintManager::HandleInput(std::uint32_t msg, std::uintptr_t wParam, std::in
         mLastMouse = pt;
         Control* c = FindControl(pt);
         if (!c || !c->IsEnabled()) return true;
-        // The focus moves first ("killfocus", "setfocus"); then the press is handled.
+        // The focus moves first ("killfocus", "setfocus"); then the press is handled,
+        // unless a dialog opened meanwhile (a "killfocus" handler's message box) and
+        // took the input: its release went there, so the press is void.
+        const unsigned loops = detail::LoopsStarted();
         SetFocus(c);
+        if (loops != detail::LoopsStarted()) return true;
         if (!IsLive(c) || !c->IsEnabled() || !c->IsVisible()) return true;
         if (msg == WM_RBUTTONDOWN) {
             Deliver(c, EventType::RightButtonDown, pt, mods);

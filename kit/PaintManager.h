@@ -113,6 +113,9 @@ public:
     Control* GetCapture() const { return mCapture; }
     void SetCapture(Control* control);
     void ReleaseCapture();
+    // A loop that takes the input (a modal dialog) starts: the release will never come
+    // here, so the captured control is let go and loses its pressed look, silently.
+    void CancelCapture();
     Control* GetHot() const { return mHot; }
 
     // Control timers (ids private to the control; kit-internal window timer ids).

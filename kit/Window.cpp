@@ -33,6 +33,8 @@ public:
         setAttribute(Qt::WA_DeleteOnClose, false);
     }
     void Detach() { mWindow = nullptr; }
+    // A loop that takes the input ends a move or resize in progress.
+    void CancelDrag() { mDrag = {}; }
     bool allowClose = false;
 
 protected:
@@ -77,12 +79,25 @@ protected:
         SwallowDoubleClick() = doubled;
         Mouse(e, doubled ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
     }
-    void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP); }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && mDrag.active) {
+            mDrag = {};  // the press started the move or resize: the kit never saw it
+            return;
+        }
+        Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP);
+    }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         if (std::exchange(SwallowDoubleClick(), false)) return;  // already delivered with its press
         Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDBLCLK);
     }
-    void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (mDrag.active) {
+            if (e->buttons() & Qt::LeftButton) FollowDrag(e->globalPosition().toPoint());
+            else mDrag = {};
+            return;
+        }
+        Mouse(e, WM_MOUSEMOVE);
+    }
     void leaveEvent(QEvent*) override {
         if (mWindow && mWindow->IsWindowEnabled()) mWindow->HandleMessage(WM_MOUSELEAVE, 0, 0, nullptr);
     }
@@ -153,7 +168,7 @@ private:
         if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton && msg != WM_MOUSEMOVE) return;
         const QPoint p = e->position().toPoint();
         WindowBase* w = mWindow;
-        if (msg == WM_LBUTTONDOWN && StartResize(p)) return;
+        if (msg == WM_LBUTTONDOWN && StartResize(p, e->globalPosition().toPoint())) return;
         w->HandleMessage(msg, Mods(e->modifiers(), e->buttons()), MakePointParam(p.x(), p.y()), nullptr);
         if (msg == WM_MOUSEMOVE && mWindow == w && w->IsWindow() && !w->mManager.GetCapture()) SizeBoxCursor(p);
         // A press on the caption area outside any interactive control moves the window.
@@ -166,7 +181,9 @@ private:
             if (inCaption && (!hit || dynamic_cast<Container*>(hit) || hit->GetControlFlags() == 0) &&
                 w->mManager.GetCapture() == hit && windowHandle() && !w->IsMaximized()) {
                 w->mManager.ReleaseCapture();
-                windowHandle()->startSystemMove();
+                // Without a window manager (a bare X server) the system move is refused:
+                // the window then follows the pointer itself.
+                if (!windowHandle()->startSystemMove()) BeginDrag({}, e->globalPosition().toPoint());
             }
         }
     }
@@ -182,9 +199,41 @@ private:
         if (box.bottom > 0 && p.y() >= height() - box.bottom) edges |= Qt::BottomEdge;
         return edges;
     }
-    bool StartResize(const QPoint& p) {
+    bool StartResize(const QPoint& p, const QPoint& global) {
         const Qt::Edges edges = SizeBoxEdges(p);
-        return edges && windowHandle() && windowHandle()->startSystemResize(edges);
+        if (!edges || !windowHandle()) return false;
+        if (!windowHandle()->startSystemResize(edges)) BeginDrag(edges, global);
+        return true;
+    }
+    // A move (no edges) or resize by the pointer's travel since the press.
+    struct Drag {
+        bool active = false;
+        Qt::Edges edges;
+        QPoint start;
+        QRect geometry;
+    };
+    void BeginDrag(Qt::Edges edges, const QPoint& global) { mDrag = {true, edges, global, geometry()}; }
+    void FollowDrag(const QPoint& global) {
+        const QPoint d = global - mDrag.start;
+        const QRect g0 = mDrag.geometry;
+        if (!mDrag.edges) {
+            move(g0.topLeft() + d);
+            return;
+        }
+        const Qt::Edges e = mDrag.edges;
+        const auto span = [](int v, int lo, int hi) { return std::max(lo, std::min(v, std::max(lo, hi))); };
+        QRect g = g0;
+        if (e & (Qt::LeftEdge | Qt::RightEdge)) {
+            const int w = span(g0.width() + ((e & Qt::LeftEdge) ? -d.x() : d.x()), minimumWidth(), maximumWidth());
+            if (e & Qt::LeftEdge) g.setLeft(g0.right() + 1 - w);
+            else g.setWidth(w);
+        }
+        if (e & (Qt::TopEdge | Qt::BottomEdge)) {
+            const int h = span(g0.height() + ((e & Qt::TopEdge) ? -d.y() : d.y()), minimumHeight(), maximumHeight());
+            if (e & Qt::TopEdge) g.setTop(g0.bottom() + 1 - h);
+            else g.setHeight(h);
+        }
+        setGeometry(g);
     }
     // Over the size box the pointer shows which way the window resizes.
     void SizeBoxCursor(const QPoint& p) {
@@ -243,6 +292,7 @@ private:
     }
 
     WindowBase* mWindow;
+    Drag mDrag;
 };
 
 // ---- notify map ----
@@ -290,6 +340,11 @@ WindowBase::~WindowBase() {
 }
 
 QWidget* WindowBase::GetWidget() const { return mWidget; }
+
+void WindowBase::CancelInput() {
+    mManager.CancelCapture();
+    if (mWidget) mWidget->CancelDrag();
+}
 
 WindowBase* WindowBase::GetOwner() const { return WindowFromHandle(mOwnerHandle); }
 

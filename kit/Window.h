@@ -144,16 +144,19 @@ public:
                      std::unique_ptr<platform::Payload> payload = nullptr, std::intptr_t lParam = 0);
 
     // Program timers: periodic WM_TIMER(id) to HandleCustomMessage. Setting an id again
-    // restarts it; at most one tick is ever pending. Ids from 0x80000000 up are the
-    // kit's own and are refused here.
+    // restarts it; at most one tick is ever pending. A period below 10 ms (0 too) runs
+    // at 10 ms. Ids from 0x80000000 up are the kit's own and are refused here.
     bool SetTimer(std::uintptr_t id, std::uint32_t elapseMs);
     bool KillTimer(std::uintptr_t id);
 
     PaintManager& GetPaintManager() { return mManager; }
     const PaintManager& GetPaintManager() const { return mManager; }
-    Control* FindControl(std::string_view name) const { return mManager.FindControl(name); }
+    Control* FindControl(std::string_view name) const { return IsWindow() ? mManager.FindControl(name) : nullptr; }
     NotifyMap& GetNotifyMap() { return mNotifyMap; }
 
+    // A loop that takes the input starts: a press held in this window (a control's
+    // capture, a move or resize by the caption or the size box) ends here (kit-internal).
+    void CancelInput();
     // The loop hands a posted message over here (kit-internal).
     void DeliverPosted(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
                        platform::Payload* payload);

@@ -375,7 +375,16 @@ struct PointSums {
 constexpr double kFoldLow = 1e-120;
 constexpr double kFoldHigh = 1e120;
 
+// ThreadSanitizer instruments the resolver that picks a clone, and the loader runs that
+// resolver before the sanitizer's run time is set up: such builds keep the one version.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORVEL_ONE_VERSION 1
+#endif
+#endif
+#if !defined(KORVEL_ONE_VERSION)
 __attribute__((target_clones("avx2", "default")))
+#endif
 bool AddSectionBlocks(const ResponseAxis& axis, const Biquad& s, PointSums& st) {
     const double* c1p = axis.cos1();
     const double* s1p = axis.sin1();

@@ -7,7 +7,10 @@
 #include "kit/Render.h"
 #include "kit/Types.h"
 
-DialogFrame::DialogFrame(SysClosePolicy policy) : mSysClosePolicy(policy) {}
+DialogFrame::DialogFrame(SysClosePolicy policy) : mSysClosePolicy(policy) {
+    // Every click goes to OnClick; entries a dialog adds for a named control come first.
+    GetNotifyMap().On("click", "", [this](kit::NotifyMsg& msg) { OnClick(msg); });
+}
 
 DialogFrame::~DialogFrame() = default;
 

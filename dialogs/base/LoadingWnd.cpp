@@ -3,7 +3,7 @@
 CLoadingWnd::CLoadingWnd() : DialogFrame(SysClosePolicy::CloseDialog) {}
 
 int ShowLoadingWnd(kit::WindowHandle owner, CLoadingWnd& window) {
-    return RunModal(window, owner, CLoadingWnd::kWindowName);
+    return RunModal(window, owner, CLoadingWnd::kWindowName, [&] { window.FitText(); });
 }
 
 BusyWindowHolder::BusyWindowHolder() = default;
@@ -13,7 +13,10 @@ BusyWindowHolder::~BusyWindowHolder() = default;
 void BusyWindowHolder::Show(kit::WindowHandle owner) {
     Close();
     CLoadingWnd window;
-    RunModal(window, owner, CLoadingWnd::kWindowName, [&] { mCurrent = window.GetHandle(); });
+    RunModal(window, owner, CLoadingWnd::kWindowName, [&] {
+        window.FitText();
+        mCurrent = window.GetHandle();
+    });
     // A newer one shown from inside this one's loop stays the current one.
     if (mCurrent == window.GetLastHandle()) mCurrent = 0;
 }

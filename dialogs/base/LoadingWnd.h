@@ -15,6 +15,8 @@ public:
     CLoadingWnd();
     std::string GetWindowClassName() const override { return kClassName; }
     std::string GetSkinFile() override { return "XML_LOADING"; }
+    // Grows the window to its text (a longer language, another DPI).
+    void FitText() { GrowToFitText("MessageText"); }
 };
 
 // Creates `window` as "loadingwnd" over `owner`, centres it and runs it modally.

@@ -212,7 +212,10 @@ void Slider::DoEvent(Event& event) {
         const Rect thumb = GetThumbRect();
         const Point p = event.ptMouse;
         int v = mValue;
-        if (thumb.Contains(p)) {
+        // A drag (the press was on the thumb) ends at the value under the pointer: on a
+        // coarse slider the thumb, drawn at the truncated value, may lie beside the
+        // pointer, and a step there would be one the user never asked for.
+        if (wasCaptured || thumb.Contains(p)) {
             v = ValueAt(p);
         } else if (mHorizontal) {
             if (p.x < thumb.left) v = mValue - mStep;

@@ -150,6 +150,31 @@ TEST_F(MessageTest, TimersTickOnTheClockRestartAndNeverPileUp) {
     EXPECT_TRUE(ticks.empty());
 }
 
+TEST_F(MessageTest, APeriodBelowTheMinimumRunsAtTenMilliseconds) {
+    platform::ScopedFakeClock clock;
+    int ticks = 0;
+    TestWindow w("XML_MSG");
+    w.onMessage = [&](std::uint32_t msg, std::uintptr_t, std::intptr_t, platform::Payload*, bool&) {
+        if (msg == kit::WM_TIMER) ++ticks;
+        return std::intptr_t{0};
+    };
+    w.Create(nullptr, "w", kit::kStylePopup);
+    TestDriver d(w);
+    for (std::uint32_t period : {0u, 1u, 9u}) {
+        SCOPED_TRACE(period);
+        ticks = 0;
+        ASSERT_TRUE(w.SetTimer(5, period));
+        d.Pump();  // not due at once: a period of 0 is no busy loop
+        EXPECT_EQ(kit::NextTimerDueInMs(), 10);
+        d.Advance(clock.clock, 9);
+        EXPECT_EQ(ticks, 0);
+        d.Advance(clock.clock, 1);
+        EXPECT_EQ(ticks, 1);
+        d.Advance(clock.clock, 10);
+        EXPECT_EQ(ticks, 2);
+    }
+}
+
 TEST_F(MessageTest, ControlTimersUseKitIdsThatDoNotReachTheProgram) {
     platform::ScopedFakeClock clock;
     Log log;

@@ -1,4 +1,5 @@
 // Window lifecycle, modal loops, close codes, the owner's disabled state, system close.
+#include <cstdlib>
 #include <thread>
 
 #include <QWidget>
@@ -12,6 +13,17 @@ namespace {
 using kit::TestDriver;
 
 class WindowTest : public KitTest {};
+
+// A desktop's own scale factors would multiply the kit's DPI scaling: they are cleared.
+TEST_F(WindowTest, TheEnvironmentLeavesTheScalingToTheKit) {
+    const char* const cleared[] = {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"};
+    for (const char* name : cleared) ::setenv(name, "2", 1);
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "1", 1);
+    kit::PrepareEnvironment();
+    for (const char* name : cleared) EXPECT_EQ(std::getenv(name), nullptr) << name;
+    ASSERT_NE(std::getenv("QT_ENABLE_HIGHDPI_SCALING"), nullptr);
+    EXPECT_STREQ(std::getenv("QT_ENABLE_HIGHDPI_SCALING"), "0");
+}
 
 TEST_F(WindowTest, CreateBuildsTheLayoutThenRunsInitWindowInside) {
     TestWindow w;
@@ -27,8 +39,10 @@ TEST_F(WindowTest, CreateBuildsTheLayoutThenRunsInitWindowInside) {
 TEST_F(WindowTest, ObjectOutlivesItsNativeWindowAndCallsOnItDoNothing) {
     TestWindow w;
     const auto h = w.Create(nullptr, "x", kit::kStylePopup);
+    ASSERT_NE(w.FindControl("confirm_btn"), nullptr);
     w.DestroyWindow();
     EXPECT_EQ(w.finalCalls, 1);
+    EXPECT_EQ(w.FindControl("confirm_btn"), nullptr);
     EXPECT_FALSE(w.IsWindow());
     EXPECT_EQ(w.GetHandle(), 0u);
     EXPECT_EQ(kit::WindowFromHandle(h), nullptr);
@@ -310,6 +324,47 @@ TEST_F(WindowTest, FramelessWindowsShowTheSizeBoxPointersWhereTheyMayResize) {
             d.Hover(c.at);
             EXPECT_EQ(w.GetWidget()->cursor().shape(), resizable ? c.shape : Qt::ArrowCursor) << c.at.x << "," << c.at.y;
         }
+    }
+}
+
+// Where the system move or resize is refused (no window manager; the offscreen platform
+// of the tests refuses both), the window follows the pointer's travel itself.
+TEST_F(WindowTest, WithoutAWindowManagerTheCaptionMovesAndTheSizeBoxResizes) {
+    struct Case {
+        const char* what;
+        kit::Point press, to;
+        int dx, dy, dw, dh;
+    };
+    const Case cases[] = {
+        {"caption", {150, 10}, {180, 45}, 30, 35, 0, 0},
+        {"right edge", {298, 100}, {318, 100}, 0, 0, 20, 0},
+        {"bottom edge", {150, 198}, {150, 178}, 0, 0, 0, -20},
+        {"top-left corner", {1, 1}, {11, 21}, 10, 20, -10, -20},
+        {"left edge, down to the minimum width", {1, 100}, {200, 100}, 50, 0, -50, 0},
+        {"a control in the caption (the close box, leftmost once the title is hidden)", {15, 15}, {60, 60}, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWindow w;
+        w.onInit = [&] { w.FindControl("title")->SetVisible(false); };
+        w.Create(nullptr, "mainwnd", kit::kStyleOverlapped);
+        w.GetPaintManager().SetSizeBox({4, 4, 4, 4});
+        w.GetPaintManager().SetMinInfo({250, 150});
+        TestDriver d(w);
+        d.Open();
+        w.MoveWindow(100, 100);
+        const QRect before = w.GetWidget()->geometry();
+        d.Press(c.press);
+        d.MoveTo(c.to, true);
+        const QRect after = w.GetWidget()->geometry();
+        EXPECT_EQ(after.left() - before.left(), c.dx);
+        EXPECT_EQ(after.top() - before.top(), c.dy);
+        EXPECT_EQ(after.width() - before.width(), c.dw);
+        EXPECT_EQ(after.height() - before.height(), c.dh);
+        // The release ends it: the pointer moves on alone.
+        d.Release(c.to);
+        d.MoveTo({c.to.x + 7, c.to.y + 7}, false);
+        EXPECT_EQ(w.GetWidget()->geometry(), after);
     }
 }
 

@@ -26,6 +26,7 @@ struct SliderCase {
 };
 
 // "hslider": x 10..210, thumb 10x20, step 10; at 50 the thumb spans x 105..114.
+// "cslider": x 10..210, values 0..4, thumb 10x20: about 47 pixels per value.
 // "vslider": y 10..210, thumb 20x10, step 5; at 50 the thumb spans y 105..114.
 const SliderCase kCases[] = {
     {"a press on the thumb alone changes nothing", "hslider", false, true, 50,
@@ -42,9 +43,14 @@ const SliderCase kCases[] = {
     {"a drag with sendmove reports every move, then the release", "hslider", true, true, 50,
      {{Act::Press, {110, 20}}, {Act::Move, {72, 20}}, {Act::Move, {53, 20}}, {Act::Release, {53, 20}}},
      {50, 30, 20, 20}, {"hslider:movevaluechanged", "hslider:movevaluechanged", "hslider:valuechanged"}},
-    {"a release beside the dragged thumb steps from where the drag left it", "hslider", false, true, 50,
-     {{Act::Press, {110, 20}}, {Act::Move, {72, 20}}, {Act::Release, {150, 20}}}, {50, 30, 40},
+    {"a release beside the dragged thumb takes the value under the pointer", "hslider", false, true, 50,
+     {{Act::Press, {110, 20}}, {Act::Move, {72, 20}}, {Act::Release, {150, 20}}}, {50, 30, 71},
      {"hslider:valuechanged"}},
+    {"a coarse slider's drag adds no step at the release beside its thumb", "cslider", false, true, 0,
+     {{Act::Press, {15, 230}}, {Act::Move, {90, 230}}, {Act::Release, {90, 230}}}, {0, 1, 1},
+     {"cslider:valuechanged"}},
+    {"a coarse slider's track click still steps", "cslider", false, true, 0,
+     {{Act::Press, {90, 230}}, {Act::Release, {90, 230}}}, {0, 1}, {"cslider:valuechanged"}},
     {"a drag past the end stops at the maximum and the release step is refused", "hslider", false, true, 50,
      {{Act::Press, {110, 20}}, {Act::Move, {500, 20}}, {Act::Release, {500, 20}}}, {50, 100, 100},
      {"hslider:valuechanged"}},
