@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -49,6 +51,23 @@ TEST_F(DebugLogTest, FileIsCreatedAnewAtEachOpen) {
     DebugLog(L"second\n");
     CloseDebugLogForTest();
     EXPECT_EQ(ReadBytes(log.LogPath()), Utf16LeBytes(u"[09:05:07.042] second\n"));
+}
+
+TEST_F(DebugLogTest, TheFileIsTheOwnersAndNeverALinksTarget) {
+    LogCapture log;
+    CloseDebugLogForTest();
+    const std::filesystem::path dir = log.LogPath().parent_path();
+    EXPECT_EQ(std::filesystem::status(log.LogPath()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // A "save.log" that is a link: the file it points to keeps its bytes.
+    const std::filesystem::path target = dir / "precious.txt";
+    { std::FILE* f = std::fopen(target.c_str(), "wb"); ASSERT_TRUE(f); std::fputs("keep", f); std::fclose(f); }
+    std::filesystem::remove(log.LogPath());
+    std::filesystem::create_symlink(target, log.LogPath());
+    InitConsoleWindow(log.LogPath());
+    DebugLog(L"through the link\n");
+    CloseDebugLogForTest();
+    EXPECT_EQ(std::filesystem::file_size(target), 4u);
 }
 
 TEST_F(DebugLogTest, WithoutFlagFileNothingIsWrittenOrEchoed) {
@@ -133,6 +152,7 @@ TEST_F(DebugLogTest, FlushesOnTheTwelfthLineThenEveryEleven) {
 TEST_F(DebugLogTest, ConcurrentWritersNeverInterleaveWithinACall) {
     LogCapture log;
     constexpr int kThreads = 4, kLines = 300;
+    const std::uint64_t before = platform::NowMs();
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
@@ -142,6 +162,8 @@ TEST_F(DebugLogTest, ConcurrentWritersNeverInterleaveWithinACall) {
     }
     for (auto& th : threads) th.join();
     CloseDebugLogForTest();
+    // Writers waiting for each other never move the clock (time stamps stay honest).
+    EXPECT_EQ(platform::NowMs(), before);
 
     const std::string bytes = ReadBytes(log.LogPath());
     ASSERT_EQ(bytes.size() % 2, 0u);
