@@ -14,6 +14,7 @@
 #include "sim/Sim.h"
 #include "tests/frame/LogCapture.h"
 #include "tests/link/firmware/FwTestUtil.h"
+#include "tests/support/TempDir.h"
 
 using namespace fwtest;
 
@@ -103,7 +104,7 @@ protected:
     }
 
     platform::ScopedFakeClock mClock;
-    fwtest::TempDir mDir;
+    testsupport::TempDir mDir;
     sim::Device* mDev = nullptr;
     std::unique_ptr<DeviceLink> mLink;
 };
