@@ -206,7 +206,6 @@ public:
     void UpdateSpeaker(int channel);
     void SetSpeakerDelayText(int position);
 
-=======
     // ==== Channel and device-wide edits =====================================================
     // -- senders (Senders.cpp). Each sends one command for one channel; with `repeat`, the
     //    value is also stored in and sent for every monitor channel the monitor map ties to
@@ -288,7 +287,8 @@ public:
     void CommitHpFreq(bool high);  // SetHpFreq / SetLpFreq without the unchanged-text test
     // Rows recomputed since the graph last took them.
     std::uint32_t mCurveRowsChanged = 0;
-    // ==== end of EQ graph, band editing and crossover ===============================
+    // ==== end of EQ graph, band editing and crossover ======================================
+
     // ==== Fields, in declaration order ====================================================
     kit::WindowHandle mMainWnd = 0;              // 1
     kit::PaintManager* mPaintManager = nullptr;  // 2
