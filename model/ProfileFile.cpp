@@ -470,8 +470,8 @@ bool ProfileFile::ReadChannels(const cJSON* obj, Profile& p) {
     for (const cJSON* item = arr->child; item; item = item->next, ++ch) {
         if (!cJSON_IsObject(item)) return false;
         OutputChannel& c = p.mChannels[ch];
-        const double floatMax = std::numeric_limits<float>::max();
-        if (!ReadIndex(item, "eqSize", 0, kMaxBands, c.eqSize) || !ReadDouble(item, "gain", -floatMax, floatMax, c.gain) ||
+        if (!ReadIndex(item, "eqSize", 0, kMaxBands, c.eqSize) ||
+            !ReadDouble(item, "gain", kMinChannelGainDb, kMaxChannelGainDb, c.gain) ||
             !ReadBool(item, "mute", c.mute) || !ReadDouble(item, "delay", 0.0, maxDelay, c.delay) ||
             !ReadInt(item, "solo", c.solo) || !ReadBool(item, "phase", c.phase) || !ReadBool(item, "bypass", c.bypass))
             return false;
@@ -489,9 +489,14 @@ bool ProfileFile::ReadChannels(const cJSON* obj, Profile& p) {
 }
 
 bool ProfileFile::ReadHeader(const cJSON* obj, Profile& p) {
-    return ReadIndex(obj, "source", 0, kSources - 1, p.mInputSource) && ReadInt(obj, "mainVolume", p.mMainVolume) &&
-           ReadInt(obj, "acc", p.mAccDelay) && ReadInt(obj, "subVolume", p.mSubVolume) &&
-           ReadBool(obj, "mainVolumeMute", p.mMainMute);
+    if (!ReadIndex(obj, "source", 0, kSources - 1, p.mInputSource) || !ReadInt(obj, "mainVolume", p.mMainVolume) ||
+        !ReadInt(obj, "acc", p.mAccDelay) || !ReadInt(obj, "subVolume", p.mSubVolume) ||
+        !ReadBool(obj, "mainVolumeMute", p.mMainMute))
+        return false;
+    const std::int32_t lo = std::min(mModel.mMAIN_VOLUME_MIN, mModel.mMAIN_VOLUME_MAX);
+    const std::int32_t hi = std::max(mModel.mMAIN_VOLUME_MIN, mModel.mMAIN_VOLUME_MAX);
+    p.mMainVolume = std::clamp(p.mMainVolume, lo, hi);
+    return true;
 }
 
 bool ProfileFile::ReadBody(const cJSON* obj, Profile& p) {

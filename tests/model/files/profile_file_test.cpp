@@ -287,6 +287,7 @@ TEST(ProfileFile, OutOfRangeNumbersAreClampedOrSaturated) {
         SetNum(band, "freq", -5);
         SetNum(Channel(r, 0), "delay", 1e30);
         SetNum(Channel(r, 0), "gain", 1e300);
+        SetNum(Channel(r, 1), "gain", -1e300);
         SetNum(cJSON_GetObjectItem(cJSON_GetObjectItem(Channel(r, 0), "crossover"), "lp"), "fs", 1e12);
         SetNum(r, "mainVolume", -1e20);
         SetNum(r, "source", 1.7);
@@ -299,9 +300,10 @@ TEST(ProfileFile, OutOfRangeNumbersAreClampedOrSaturated) {
     EXPECT_EQ(p->mEqBands[0][0].Q, 0.5f);
     EXPECT_EQ(p->mEqBands[0][0].freq, CurModelCfg().mEQ_FREQ_MIN);
     EXPECT_EQ(p->mChannels[0].delay, CurModelCfg().mMAX_DELAY_MS);
-    EXPECT_TRUE(std::isfinite(p->mChannels[0].gain));
+    EXPECT_EQ(p->mChannels[0].gain, 0.0f);    // the channel volume's range, -60..0 dB
+    EXPECT_EQ(p->mChannels[1].gain, -60.0f);
     EXPECT_EQ(p->mChannels[0].crossover.lp.fs, 20000);
-    EXPECT_EQ(p->mMainVolume, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(p->mMainVolume, CurModelCfg().mMAIN_VOLUME_MIN);
     EXPECT_EQ(p->mInputSource, 1);
     EXPECT_EQ(p->mInputMixVolume[0][0][0], 100);
 }
