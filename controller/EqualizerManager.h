@@ -135,6 +135,9 @@ public:
     void Connect(bool showFailMessage);  // toggles: disconnects when open
     void Disconnect();
     void RefreshConnectState();  // on WM_DSP_CONNECTED
+    // On WM_SHOW_CONNECT_FAIL, after its box: the link's report that the device stopped
+    // answering queued commands (wParam LINK_FAIL_QUEUE_SILENT) disconnects.
+    void OnConnectFail(std::uintptr_t wParam);
     // Worker-thread side (also used by the scene threads).
     std::int32_t PC_UI_Status_Init();
     std::int32_t SyncCurrentScene();

@@ -620,7 +620,11 @@ void DeviceLink::mcu_ack_process(std::uint8_t len, const std::uint8_t* payload) 
 
     switch (sub) {
     case 0x08: {  // handshake: status, model, main version, sub version
-        if (!update || n < 1) return;
+        if (!update) return;
+        if (n < 1) {
+            mFrameRejected = true;
+            return LogDropped(L"MCU_HANDSHAKE", sub);
+        }
         DebugLog(L"MCU_HANDSHAKE\n");
         const std::uint8_t status = d[0];
         if (status == 0xF0 || status == 0xF2) {
@@ -629,8 +633,12 @@ void DeviceLink::mcu_ack_process(std::uint8_t len, const std::uint8_t* payload) 
             PostBare(notify, status == 0xF0 ? WM_READ_MCU_UNNORMAL : WM_CONNECT_AUTH_FAIL);
             return;
         }
-        // A normal reply without its model and versions would be judged from nothing.
-        if (n < 4) return LogDropped(L"MCU_HANDSHAKE", sub);
+        // A normal reply without its model and versions would be judged from nothing: it is
+        // no answer, and the handshake waits on for one.
+        if (n < 4) {
+            mFrameRejected = true;
+            return LogDropped(L"MCU_HANDSHAKE", sub);
+        }
         mHandshakeStatus = status;
         mNormalMode = true;
         mDeviceModel = d[1];

@@ -120,9 +120,8 @@ void DeviceLink::FreeUpgImages() {
 
 void DeviceLink::ResetRxRing() {
     // Under the transport lock: the command thread may still be reading into the ring.
-    std::lock_guard<std::recursive_mutex> g(mCmdLock);
-    mRxWriteIndex = 0;
-    mRxReadIndex = 0;
+    std::lock_guard<TransportLock> g(mCmdLock);
+    mParser.ResetRing();
 }
 
 std::uint8_t DeviceLink::UpgProgress() const {
@@ -196,8 +195,9 @@ std::int32_t DeviceLink::FlashUpgParsingFile(const std::wstring& path) {
         DebugLog(L"FlashUpgParsingFile return USB disconnected!\n");
         return UPG_CONNECT_FAIL;
     }
+    // The state waits for the enter command: set before it, a refused or unanswered enter
+    // would pass for accepted.
     mUpgTarget = 1;
-    mUpgState = UPG_START;
     const std::string name = ToNarrowString(path);
     std::vector<std::uint8_t> file;
     const ReadResult r = ReadImageFile(mUpgFile, path, kSingleImageMax, file);
@@ -220,9 +220,8 @@ std::int32_t DeviceLink::FlashUpgParsingFile(const std::wstring& path) {
         mDspImage.assign(img.data, img.data + img.dataSize);
         DebugLog(L"cal FLASH checksum=0x%x!\n", img.sum);
         DebugLog(L"encrypt_checksum=0x%x!\n", img.stored);
-        // A controller or boot-loader image (part 1) renamed to the flash name must not
-        // reach the DSP flash; other part values stay accepted.
-        valid = img.part != kPartController && img.sum == img.stored && (!mCheckID || img.model == pc_model_id);
+        // The part byte of a single DSP image carries no meaning: only the sums and the model.
+        valid = img.sum == img.stored && (!mCheckID || img.model == pc_model_id);
     }
     if (valid) {
         DebugLog(L"FlashUpgParsingFile return ok!\n");
@@ -445,22 +444,34 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
     // Every refusal returns to idle: states 16 and 32 would lock connect and hot plug out.
     if (parsed != UPG_OK) return fail(parsed);
 
+    // Only ACK_READY to the enter command moves the state on to 32; a refusal, another code
+    // or silence leaves it waiting and the upgrade is refused.
+    bool entered = false;
     switch (mUpgTarget) {
         case 3:
-            MCU_Enter_BL_Upg_Mode();
+            mUpgState = UPG_ENTER;
+            entered = MCU_Enter_BL_Upg_Mode();
             break;
         case 2:
-            MCU_Enter_Upg_Mode();
+            mUpgState = UPG_ENTER;
+            entered = MCU_Enter_Upg_Mode();
             break;
         case 1:
-            if (erase) FlashEraseStep();
-            MCU_Enter_Upg_Mode();
+            if (erase) {
+                mUpgState = UPG_START;  // the erase is acknowledged in this state
+                FlashEraseStep();
+            }
+            mUpgState = UPG_ENTER;
+            entered = MCU_Enter_Upg_Mode();
             break;
         default:
             DebugLog(L"unknown upg_device: 0x%0x\n", mUpgTarget);
             return fail(UPG_MODE_FAIL);
     }
-    if (mUpgState != UPG_START) return fail(UPG_MODE_FAIL);
+    if (!entered || mUpgState != UPG_START) {
+        DebugLog(L"UpgradeStart: upgrade mode refused\n");
+        return fail(UPG_MODE_FAIL);
+    }
 
     if (mNormalMode && mUpgTarget != 3) {
         // The application restarts into its loader: the unit leaves the bus and comes back.
@@ -559,7 +570,8 @@ std::uint8_t DeviceLink::UpgradeStep() {
         case UPG_READY:
             if (mcu) {
                 if (mMcuRemaining == 0) {
-                    SendNoRead(CMD_MCU, bl ? 0xA3 : 0x04, OP_SET, nullptr, 0);
+                    // A finish that never reached the device is a failed transfer, not a finished one.
+                    if (!SendNoRead(CMD_MCU, bl ? 0xA3 : 0x04, OP_SET, nullptr, 0)) break;
                     mUpgIoStep = 3;
                     mUpgState = UPG_FINISH;
                     DebugLog(bl ? L"upgrade mcu bootloader finished!\n" : L"upgrade mcu finished!\n");
@@ -581,7 +593,7 @@ std::uint8_t DeviceLink::UpgradeStep() {
                 return UpgProgress();
             }
             if (mDspSent >= mDspImageSize) {
-                SendNoRead(CMD_FLASH, 0x05, OP_SET, nullptr, 0);
+                if (!SendNoRead(CMD_FLASH, 0x05, OP_SET, nullptr, 0)) break;
                 mUpgIoStep = 3;
                 mUpgState = UPG_FINISH;
                 DebugLog(L"upgrade dsp finished!\n");

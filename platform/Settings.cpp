@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/Text.h"
 
 #include <atomic>
 #include <cerrno>
@@ -27,14 +28,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 std::string Clean(std::string_view s) {
     std::string out(s);
@@ -88,7 +81,7 @@ struct SectionSpan {
 std::optional<SectionSpan> FindSection(const std::vector<std::string>& lines, std::string_view section) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto name = SectionName(lines[i]);
-        if (!name || !SameName(*name, section)) continue;
+        if (!name || !EqualsNoCase(*name, section)) continue;
         std::size_t end = i + 1;
         while (end < lines.size() && !SectionName(lines[end])) ++end;
         return SectionSpan{i, end};
@@ -102,7 +95,7 @@ std::optional<std::string> Lookup(const std::string& path, std::string_view sect
     if (!span) return std::nullopt;
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         const auto kv = KeyLine(lines[i]);
-        if (kv && SameName(kv->key, Trim(key))) return std::string(kv->value);
+        if (kv && EqualsNoCase(kv->key, Trim(key))) return std::string(kv->value);
     }
     return std::nullopt;
 }
@@ -199,7 +192,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
         std::size_t insertAt = span->header + 1;
         for (std::size_t i = span->header + 1; i < span->end; ++i) {
             const auto kv = KeyLine(lines[i]);
-            if (kv && SameName(kv->key, k)) {
+            if (kv && EqualsNoCase(kv->key, k)) {
                 lines[i] = std::string(kv->key) + "=" + v;
                 return Store(path, lines);
             }
@@ -226,7 +219,7 @@ bool DeleteProfileKey(const std::string& path, std::string_view section, std::st
     // Every copy of the key goes, so that a later duplicate cannot come back into view.
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         const auto kv = KeyLine(lines[i]);
-        if (kv && SameName(kv->key, k)) {
+        if (kv && EqualsNoCase(kv->key, k)) {
             changed = true;
             continue;
         }

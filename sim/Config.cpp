@@ -162,6 +162,15 @@ bool SetKey(Described& d, const std::string& key, const std::string& value, std:
     else if (key == "version_after_upgrade") ok = Bytes(value, 2, c.versionAfterUpgrade);
     else if (key == "flash_version_after_upgrade") ok = Bytes(value, 4, c.flashVersionAfterUpgrade);
     else if (key == "bootloader_version_after_upgrade") ok = num(0, 255), c.bootloaderVersionAfterUpgrade = static_cast<std::uint8_t>(n);
+    else if (key == "calibration_polls") ok = num(1, 1000), c.calibrationPolls = static_cast<int>(n);
+    else if (key == "calibration_fail") {
+        // <status>:<reason>, e.g. "3:2": the run fails where it would report status 3.
+        const auto colon = value.find(':');
+        long long status = 0, reason = 0;
+        ok = colon != std::string::npos && Number(Trim(value.substr(0, colon)), 0, 12, &status) &&
+             Number(Trim(value.substr(colon + 1)), 0, 255, &reason);
+        if (ok) c.calibrationFailStatus = static_cast<int>(status), c.calibrationFailReason = static_cast<int>(reason);
+    }
     else if (key == "unplug_after_ms") ok = num(0, 86400000), d.unplugAfter = n;
     else if (key == "plug_after_ms") ok = num(0, 86400000), d.plugAfter = n;
     else if (key == "fault") {

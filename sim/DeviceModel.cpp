@@ -173,6 +173,7 @@ bool AnswerDspSet(DeviceState& d, const Frame& req, Outcome& out) {
             break;
         case 0x13:  // calibration control: kept beside the status a test scripts
             d.settings[{kCmdDsp, 0x13, 1}] = x;
+            CalibrationControl(d, x);
             break;
         case 0x01: case 0x02: case 0x03: case 0x04: case 0x1D: case 0x1E: case 0x26: case 0x32: case 0x33:
         case 0x35: case 0x39: case 0x3A: case 0x3D: case 0x3F: case 0x44: case 0x45: case 0x4B: case 0x4E:
@@ -222,6 +223,7 @@ bool AnswerDspGet(DeviceState& d, const Frame& req, Outcome& out) {
         case 0x44: case 0x45: case 0x4B: case 0x4E: case 0x4F: case 0x50: case 0x51: case 0x26:
             return reply(setting(sub));
         case 0x13:
+            if (!d.irc.scripted) return reply(CalibrationStatus(d));
             if (!d.calibration.empty()) {
                 d.settings[{kCmdDsp, 0x13, 0}] = d.calibration.front();
                 d.calibration.erase(d.calibration.begin());
@@ -338,8 +340,8 @@ bool AnswerDspGet(DeviceState& d, const Frame& req, Outcome& out) {
             }
             return reply(v);
         }
-        // Calibration results: a run is only scripted through the 0x13 status, so every
-        // result reads as zeros in its documented layout.
+        // Calibration results other than the spectrum and the EQ read as zeros in their
+        // documented layout.
         case 0x14: case 0x15: case 0x17: case 0x18: case 0x19: case 0x1B: {
             const int w = sub == 0x14 ? 2 : 1;
             const int f = At(x, 0);
@@ -348,14 +350,10 @@ bool AnswerDspGet(DeviceState& d, const Frame& req, Outcome& out) {
             v.resize(v.size() + static_cast<std::size_t>(n * w), 0);
             return reply(v);
         }
-        case 0x16: case 0x1A: {
-            const int w = sub == 0x16 ? 6 : 5;
-            const int f = At(x, 1);
-            const int n = Fit(3, w, At(x, 2) - f + 1);
-            std::vector<std::uint8_t> v{At(x, 0), At(x, 1), static_cast<std::uint8_t>(n > 0 ? f + n - 1 : At(x, 2))};
-            v.resize(v.size() + static_cast<std::size_t>(n * w), 0);
-            return reply(v);
-        }
+        case 0x16:
+            return reply(CalibrationEq(d, x, kMaxReplyData));
+        case 0x1A:
+            return reply(CalibrationSpectrum(d, x, kMaxReplyData));
         case 0x1C:
             return reply({});
         default:
@@ -640,6 +638,9 @@ void DeviceState::ResetToFactory() {
     current = 0;
     settings.clear();
     mem.clear();
+    const bool scripted = irc.scripted;
+    irc = CalibrationRun{};
+    irc.scripted = scripted;
 }
 
 std::vector<std::uint8_t> DefaultParam(const DeviceState& d, const ParamKey& k) {

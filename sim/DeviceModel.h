@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "sim/Calibration.h"
 #include "sim/Sim.h"
 
 namespace sim {
@@ -45,6 +46,7 @@ struct DeviceState {
     std::map<std::uint32_t, std::uint32_t> mem;
 
     std::vector<std::vector<std::uint8_t>> calibration;  // scripted 0x13 statuses still to come
+    CalibrationRun irc;               // the run the calibration control started (sim/Calibration.h)
     bool loggedIn = false;            // a locked device's good handshake in this bus session
     bool blUpgradeMode = false;       // after MCU 0xA0 until the boot-loader transfer ends
     UpgradeRecord upg;

@@ -158,6 +158,12 @@ struct DeviceConfig {
     bool eqQ16Bit = false;            // the EQ Q fraction travels as 16-bit thousandths
     int mixInputCount = 14;           // width of mixer masks: <=8 1 byte, <=16 2, <=24 3, else 4
     int outputCount = 16;
+    // Automatic calibration: each status of a run is reported for this many status
+    // requests; with a fail status set, the run reports status 11 with the reason in
+    // place of the first step of that status.
+    int calibrationPolls = 1;
+    int calibrationFailStatus = -1;
+    int calibrationFailReason = 0;
     // Images are checked as the device does: the model id in the head when the transfer
     // starts (NOT_READY otherwise), completeness and the data sum at the finish. Off: any
     // image is taken as good.
@@ -244,6 +250,9 @@ public:
     void SetSetting(std::uint8_t cmd, std::uint8_t sub, const std::vector<std::uint8_t>& bytes, int index = 0);
     // Calibration run: each status request (DSP 0x13 get) takes the next 5-byte status
     // (status, channel, 0, progress, reason); the last one repeats once the list is used up.
+    // A script replaces the statuses of the device's own run (sim/Calibration.h: started
+    // by the calibration control, measured spectra and result bands for its outputs); an
+    // empty script gives the status requests back to that run.
     void SetCalibrationScript(const std::vector<std::vector<std::uint8_t>>& statuses);
     std::uint32_t MemWord(std::uint32_t addr) const;
     void SetMemWord(std::uint32_t addr, std::uint32_t word);

@@ -696,6 +696,7 @@ void Device::SetSetting(std::uint8_t cmd, std::uint8_t sub, const std::vector<st
 void Device::SetCalibrationScript(const std::vector<std::vector<std::uint8_t>>& statuses) {
     SIM_LOCKED;
     mState->calibration = statuses;
+    mState->irc.scripted = !statuses.empty();
 }
 
 std::uint32_t Device::MemWord(std::uint32_t addr) const {

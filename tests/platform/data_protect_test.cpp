@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
-using platform_test::TempDir;
+using testsupport::TempDir;
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(DataProtect, ForeignOrChangedBlobsFailCleanly) {
     EXPECT_FALSE(UnprotectData(Bytes(blob.begin(), blob.begin() + 10), entropy, key));
     EXPECT_FALSE(UnprotectData({}, entropy, key));
 
-    platform_test::WriteAll(dir / "short.key", "too short");
+    testsupport::WriteFile(dir / "short.key", "too short");
     EXPECT_FALSE(ProtectData(secret, entropy, dir / "short.key"));
 }
 
@@ -73,7 +73,7 @@ TEST(DataProtect, TwoThreadsMakingTheKeyAgree) {
 
 TEST(DataProtect, KeyFileBesideTheSettingsFileAndAMachineValue) {
     TempDir dir;
-    platform_test::ScopedEnv xdg("XDG_CONFIG_HOME", dir.Path().c_str());
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", dir.Path().c_str());
     EXPECT_EQ(DataProtectKeyPath(), dir / "korvel.key");
     EXPECT_FALSE(MachineValue().empty());
 }

@@ -6,12 +6,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
-using platform_test::ReadAll;
-using platform_test::TempDir;
-using platform_test::WriteAll;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -50,7 +50,7 @@ struct ReadCase {
 TEST(Settings, ReadsHandWrittenFile) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, kHandWritten);
+    WriteFile(path, kHandWritten);
     const ReadCase cases[] = {
         {"config", "lan", "2"},               // blanks trimmed, case ignored
         {"CONFIG", "LAN", "2"},               // the first of two sections wins
@@ -72,7 +72,7 @@ TEST(Settings, ReadsHandWrittenFile) {
 TEST(Settings, ReadsIntegers) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, kHandWritten);
+    WriteFile(path, kHandWritten);
     EXPECT_EQ(ReadProfileInt(path, "int", "neg", 5), INT32_MIN);
     EXPECT_EQ(ReadProfileInt(path, "int", "big", 5), INT32_MIN);  // 32-bit storage wraps
     EXPECT_EQ(ReadProfileInt(path, "int", "mixed", 5), 12);
@@ -95,7 +95,7 @@ TEST(Settings, MissingFileReadsAsEmptyAndIsNotCreatedByReadsOrDeletes) {
 TEST(Settings, WritesKeepUnrelatedLines) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path,
+    WriteFile(path,
              "; keep me\n"
              "[config]\n"
              "Lan=1\n"
@@ -106,7 +106,7 @@ TEST(Settings, WritesKeepUnrelatedLines) {
     EXPECT_TRUE(WriteProfileString(path, "CONFIG", "lan", "3"));      // the file's spelling stays
     EXPECT_TRUE(WriteProfileString(path, "config", "mem_addr", "-1"));  // after the last key, before the blank
     EXPECT_TRUE(WriteProfileString(path, "auth", "auth_blob", "QUJD"));
-    EXPECT_EQ(ReadAll(path),
+    EXPECT_EQ(ReadFile(path),
               "; keep me\n"
               "[config]\n"
               "Lan=3\n"
@@ -120,7 +120,7 @@ TEST(Settings, WritesKeepUnrelatedLines) {
               "auth_blob=QUJD\n");
     EXPECT_TRUE(DeleteProfileKey(path, "config", "FACTORYEQ"));
     EXPECT_TRUE(DeleteProfileSection(path, "other"));
-    EXPECT_EQ(ReadAll(path),
+    EXPECT_EQ(ReadFile(path),
               "; keep me\n"
               "[config]\n"
               "Lan=3\n"
@@ -133,7 +133,7 @@ TEST(Settings, WritesKeepUnrelatedLines) {
 TEST(Settings, DeleteRemovesEveryCopyOfTheKey) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, "[auth]\nauth_blob=new\nremember=1\nauth_blob=stale\n");
+    WriteFile(path, "[auth]\nauth_blob=new\nremember=1\nauth_blob=stale\n");
     EXPECT_TRUE(DeleteProfileKey(path, "auth", "auth_blob"));
     EXPECT_EQ(ReadProfileString(path, "auth", "auth_blob", "none"), "none");
     EXPECT_EQ(ReadProfileString(path, "auth", "remember"), "1");
@@ -148,7 +148,7 @@ TEST(Settings, NewFileIsPrivateAndControlCharactersCannotAddLines) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(ReadProfileString(path, "DeviceNickNames", "dev_1"), "evil [auth]  auth_blob=x y");
     EXPECT_EQ(ReadProfileString(path, "auth", "auth_blob", "none"), "none");
-    EXPECT_EQ(ReadAll(path), "[DeviceNickNames]\ndev_1=evil [auth]  auth_blob=x y\n");
+    EXPECT_EQ(ReadFile(path), "[DeviceNickNames]\ndev_1=evil [auth]  auth_blob=x y\n");
 }
 
 TEST(Settings, RefusesNamesThatCannotBeReadBack) {
@@ -164,11 +164,11 @@ TEST(Settings, RefusesNamesThatCannotBeReadBack) {
 TEST(Settings, FailedWriteBeforeRenameKeepsOldFileAndLeavesNoTemporary) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, "[config]\nlan=1\n");
+    WriteFile(path, "[config]\nlan=1\n");
     test_hooks::SetSettingsBeforeRenameHook([](const std::string&) { return false; });
     EXPECT_FALSE(WriteProfileString(path, "config", "lan", "2"));
     test_hooks::SetSettingsBeforeRenameHook(nullptr);
-    EXPECT_EQ(ReadAll(path), "[config]\nlan=1\n");
+    EXPECT_EQ(ReadFile(path), "[config]\nlan=1\n");
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_TRUE(e.path().filename() == "korvel.ini" || e.path().filename() == "korvel.ini.lock") << e.path();
 }
@@ -176,7 +176,7 @@ TEST(Settings, FailedWriteBeforeRenameKeepsOldFileAndLeavesNoTemporary) {
 TEST(Settings, CrashBetweenTemporaryWriteAndRenameKeepsOldFile) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, "[config]\nlan=1\n");
+    WriteFile(path, "[config]\nlan=1\n");
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -234,7 +234,7 @@ TEST(Settings, TwoProcessesWritingDifferentKeysLoseNothing) {
 }
 
 TEST(Settings, FilePathFollowsTheConfigurationFolder) {
-    using platform_test::ScopedEnv;
+    using testsupport::ScopedEnv;
     TempDir dir;
     {
         ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "cfg/deep").c_str());
@@ -248,7 +248,7 @@ TEST(Settings, FilePathFollowsTheConfigurationFolder) {
     }
     {
         // Neither folder can be made: the current directory.
-        WriteAll(dir / "plainfile", "");
+        WriteFile(dir / "plainfile", "");
         ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "plainfile/sub").c_str());
         const auto cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());

@@ -21,36 +21,15 @@
 #include "model/Profile.h"
 #include "platform/Text.h"
 #include "../ScrambledProfile.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "profile_file_XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // The default scene text with one change made through the JSON tree.
 std::string Edited(const std::string& text, const std::function<void(cJSON*)>& edit) {
@@ -75,22 +54,22 @@ std::string Fixture(const char* name) {
 #ifdef KORVEL_TEST_SOURCE_DIR
     if (!root) root = KORVEL_TEST_SOURCE_DIR;
 #endif
-    return root ? ReadText(fs::path(root) / "tests/model/files" / name) : std::string();
+    return root ? ReadFile(fs::path(root) / "tests/model/files" / name) : std::string();
 }
 
 TEST(ProfileFile, DefaultSceneMatchesFixture) {
     TempDir dir;
     Profile p;
     ProfileFile file;
-    const fs::path path = dir.path / "default.spf";
+    const fs::path path = dir.Path() / "default.spf";
     const ProfileFileResult r = file.SaveSceneFile(p, path, true);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.message, "${profile_save_ok}");
     const std::string fixture = Fixture("default_scene.spf");
     ASSERT_FALSE(fixture.empty());
-    EXPECT_EQ(ReadText(path), fixture);
+    EXPECT_EQ(ReadFile(path), fixture);
     // The save leaves nothing beside the file.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(ProfileFile, SceneRoundTripRestoresSavedMembersOnly) {
@@ -98,7 +77,7 @@ TEST(ProfileFile, SceneRoundTripRestoresSavedMembersOnly) {
     ProfileFile file;
     auto saved = std::make_unique<Profile>();
     Scramble(*saved, 1);
-    const fs::path path = dir.path / "scene.spf";
+    const fs::path path = dir.Path() / "scene.spf";
     ASSERT_TRUE(file.SaveSceneFile(*saved, path, false).ok);
 
     auto loaded = std::make_unique<Profile>();
@@ -199,8 +178,8 @@ TEST(ProfileFile, DamagedScenesAreRefusedAndLeaveTheTargetAlone) {
             Scramble(*target, 2);
             target->mChannels[0].compressorOn = false;
             const std::string before = file.SceneText(*target);
-            const fs::path path = dir.path / "damaged.spf";
-            WriteText(path, d.make(good));
+            const fs::path path = dir.Path() / "damaged.spf";
+            WriteFile(path, d.make(good));
             const ProfileFileResult r = file.LoadSceneFile(path, *target, interactive);
             EXPECT_FALSE(r.ok);
             const bool alwaysShown = std::string(d.message) == "${software_not_match}";
@@ -218,12 +197,12 @@ TEST(ProfileFile, MissingOversizedAndSpecialFilesAreRefused) {
     Scramble(*target, 3);
     const std::string before = file.SceneText(*target);
 
-    const fs::path big = dir.path / "big.spf";
-    WriteText(big, file.SceneText(*target));
+    const fs::path big = dir.Path() / "big.spf";
+    WriteFile(big, file.SceneText(*target));
     fs::resize_file(big, kMaxProfileFileBytes + 1);
     EXPECT_EQ(file.LoadSceneFile(big, *target, true).message, "${profile_load_error}");
-    EXPECT_EQ(file.LoadSceneFile(dir.path / "missing.spf", *target, true).message, "${profile_load_error}");
-    EXPECT_EQ(file.LoadSceneFile(dir.path, *target, true).message, "${profile_load_error}");
+    EXPECT_EQ(file.LoadSceneFile(dir.Path() / "missing.spf", *target, true).message, "${profile_load_error}");
+    EXPECT_EQ(file.LoadSceneFile(dir.Path(), *target, true).message, "${profile_load_error}");
     EXPECT_EQ(file.SceneText(*target), before);
 }
 
@@ -306,7 +285,7 @@ TEST(ProfileFile, WholeConfigurationRoundTrip) {
     ProfileFile file;
     Whole saved;
     Fill(saved);
-    const fs::path path = dir.path / "all.wpf";
+    const fs::path path = dir.Path() / "all.wpf";
     const ProfileFileResult s = file.SaveWholeFile(
         *saved.live, std::span<const Profile, kProfileSceneCount>(saved.scenes.data(), kProfileSceneCount), saved.names, path);
     ASSERT_TRUE(s.ok);
@@ -316,7 +295,7 @@ TEST(ProfileFile, WholeConfigurationRoundTrip) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(loaded.names, saved.names);
     EXPECT_EQ(WholeText(file, loaded), WholeText(file, saved));
-    EXPECT_EQ(ReadText(path), WholeText(file, saved));
+    EXPECT_EQ(ReadFile(path), WholeText(file, saved));
 }
 
 TEST(ProfileFile, OverlongSceneNameKeepsWhatFitsItsSlot) {
@@ -368,24 +347,24 @@ TEST(ProfileFile, FailedSaveKeepsTheOldFile) {
     ProfileFile file;
     Profile p;
     // The target is a folder: the rename fails and nothing is left behind.
-    const fs::path folder = dir.path / "taken.spf";
+    const fs::path folder = dir.Path() / "taken.spf";
     fs::create_directory(folder);
     ProfileFileResult r = file.SaveSceneFile(p, folder, true);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "${profile_create_error}");
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
-    r = file.SaveSceneFile(p, dir.path / "no" / "such" / "folder.spf", false);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    r = file.SaveSceneFile(p, dir.Path() / "no" / "such" / "folder.spf", false);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "");
 
     // Replacing an existing file keeps its permissions.
-    const fs::path existing = dir.path / "old.spf";
-    WriteText(existing, "old");
+    const fs::path existing = dir.Path() / "old.spf";
+    WriteFile(existing, "old");
     fs::permissions(existing, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(file.SaveSceneFile(p, existing, false).ok);
     EXPECT_EQ(fs::status(existing).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(ReadText(existing), file.SceneText(p));
+    EXPECT_EQ(ReadFile(existing), file.SceneText(p));
 }
 
 }  // namespace
