@@ -57,6 +57,8 @@ std::string Fixture(const char* name) {
     return root ? ReadFile(fs::path(root) / "tests/model/files" / name) : std::string();
 }
 
+// The fixture comes from the documented defaults, checked against an independent
+// generator (README.md and make_default_scene.py beside it), never from this code.
 TEST(ProfileFile, DefaultSceneMatchesFixture) {
     TempDir dir;
     Profile p;
