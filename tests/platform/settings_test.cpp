@@ -306,20 +306,20 @@ TEST(Settings, AFileThatCannotBeReadOrLockedIsNeverRewritten) {
         bool unprivileged;
     } cases[] = {
         {"file without read permission",
-         [](const std::string& d) { WriteAll(d + "/korvel.ini", "[config]\nlan=1\n"); ::chmod((d + "/korvel.ini").c_str(), 0200); },
+         [](const std::string& d) { WriteFile(d + "/korvel.ini", "[config]\nlan=1\n"); ::chmod((d + "/korvel.ini").c_str(), 0200); },
          true},
         {"file is a FIFO", [](const std::string& d) { ::mkfifo((d + "/korvel.ini").c_str(), 0600); }, false},
         {"file is a folder", [](const std::string& d) { ::mkdir((d + "/korvel.ini").c_str(), 0700); }, false},
         {"lock file is a link",
          [](const std::string& d) {
-             WriteAll(d + "/korvel.ini", "[config]\nlan=1\n");
-             WriteAll(d + "/other", "keep");
+             WriteFile(d + "/korvel.ini", "[config]\nlan=1\n");
+             WriteFile(d + "/other", "keep");
              ASSERT_EQ(::symlink((d + "/other").c_str(), (d + "/korvel.ini.lock").c_str()), 0);
          },
          false},
         {"lock file is a FIFO",
          [](const std::string& d) {
-             WriteAll(d + "/korvel.ini", "[config]\nlan=1\n");
+             WriteFile(d + "/korvel.ini", "[config]\nlan=1\n");
              ::mkfifo((d + "/korvel.ini.lock").c_str(), 0600);
          },
          false},
@@ -331,7 +331,7 @@ TEST(Settings, AFileThatCannotBeReadOrLockedIsNeverRewritten) {
         c.make(dir.Path());
         struct stat before {};
         ASSERT_EQ(::lstat(path.c_str(), &before), 0);
-        const std::string text = S_ISREG(before.st_mode) ? ReadAll(path) : "";
+        const std::string text = S_ISREG(before.st_mode) ? ReadFile(path) : "";
         auto attempt = [&] {
             return !WriteProfileString(path, "config", "lan", "2") && !DeleteProfileKey(path, "config", "lan") &&
                    !DeleteProfileSection(path, "config") && ReadProfileString(path, "config", "lan", "none") != "2";
@@ -341,10 +341,10 @@ TEST(Settings, AFileThatCannotBeReadOrLockedIsNeverRewritten) {
         ASSERT_EQ(::lstat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         if (S_ISREG(before.st_mode)) {
-            EXPECT_EQ(ReadAll(path), text);
+            EXPECT_EQ(ReadFile(path), text);
         }
         if (std::filesystem::exists(dir / "other")) {
-            EXPECT_EQ(ReadAll(dir / "other"), "keep");
+            EXPECT_EQ(ReadFile(dir / "other"), "keep");
         }
     }
 }
@@ -354,7 +354,7 @@ TEST(Settings, AFileThatCannotBeReadOrLockedIsNeverRewritten) {
 TEST(Settings, TemporariesOfCrashedSavesAreRemovedByTheNextSave) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, "[config]\nlan=1\n");
+    WriteFile(path, "[config]\nlan=1\n");
     for (int i = 0; i < 4; ++i) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
