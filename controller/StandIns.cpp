@@ -11,14 +11,6 @@
 #include "kit/controls/Slider.h"
 #include "model/SpeakerType.h"
 
-// ---- EQ curves and view refresh ----
-void EqualizerManager::UpdateEqualizer(int channel) { (void)channel; }
-void EqualizerManager::CalcChannelCurves(int channel, bool bypass, int points) {
-    (void)channel;
-    (void)bypass;
-    (void)points;
-}
-
 // ---- scenes ----
 void EqualizerManager::SetReadProfileToView() {
     const int n = CurModelCfg().mOUT_CHANNEL_NUMBER;
@@ -36,15 +28,6 @@ void EqualizerManager::SetReadProfileToView() {
     look::SetSliderValue(Ctl("slider_main_volume"), mCurProfile.mMainVolume);
     SetMainVolumeEditText(static_cast<float>(mCurProfile.mMainVolume));
 }
-
-// ---- channel strip ----
-void EqualizerManager::SetBypassButtonText(bool bypassed) {
-    look::SetSelectedState(Ctl("btn_bypass"), bypassed);
-}
-
-// ---- EQ view and crossover controls ----
-void EqualizerManager::SetFreqDivider(int ch) { (void)ch; }
-void EqualizerManager::UpdateEqView(int ch) { (void)ch; }
 
 // ---- control accessors and slider helpers ----
 kit::Slider* EqualizerManager::GetChVolumeSlider(int channel) const {
