@@ -77,6 +77,7 @@ UIEqualizer::~UIEqualizer() { delete[] mRows; }
 std::string_view UIEqualizer::GetClass() const { return "UIEqualizer"; }
 
 void* UIEqualizer::GetInterface(std::string_view name) {
+    if (kit::EqualsNoCase(name, "CurveEditorView")) return static_cast<CurveEditorView*>(this);
     if (kit::EqualsNoCase(name, "Curve") || kit::EqualsNoCase(name, "UIEqualizer")) return this;
     return kit::Control::GetInterface(name);
 }
@@ -744,7 +745,7 @@ void UIEqualizer::PaintPoints(QPainter& p) {
     const kit::Color ring = mBkColor ? (mBkColor | 0xFF000000) : 0xFF000000;
     const kit::Color own = CurvePenColor(mCurChannel);
     const double radius = S(8) - 0.5;
-    char label[8];
+    char label[16];
     for (int i = 0; i < mPointCount; ++i) {
         const kit::Rect& h = mHit[i];
         const bool isSel = i == sel;
