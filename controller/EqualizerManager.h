@@ -252,6 +252,37 @@ public:
     void UpdateSpeaker(int channel);
     void SetSpeakerDelayText(int position);
 
+    // ==== Channel and device-wide edits =====================================================
+    // -- senders (Senders.cpp). Each sends one command for one channel; with `repeat`, the
+    //    value is also stored in and sent for every monitor channel the monitor map ties to
+    //    it (models with a second DSP). The two-argument forms send the stored value.
+    void SendChType(int ch, int type, bool repeat);
+    void SendChDelay(int ch, float ms, bool repeat);
+    void SendChEqBand(int ch, int band, const EqBand& value, bool repeat);  // clamped, 0 dB when off
+    void SendChFilter(int ch, int kind, const Crossover& value, bool repeat);  // kFilterLowPass / HighPass
+    void SendChMute(int ch, bool mute, bool repeat);
+    void SendChEqBypass(int ch, bool bypass, bool repeat);
+    void SendChPhase(int ch, bool phase, bool repeat);
+    void SendChVolume(int ch, float gainDb, bool repeat);  // travels as the attenuation -gain
+    void SendChType(int ch, bool repeat);
+    void SendChDelay(int ch, bool repeat);
+    void SendChEqBand(int ch, int band, bool repeat);
+    void SendChFilter(int ch, int kind, bool repeat);
+    void SendChMute(int ch, bool repeat);
+    void SendChEqBypass(int ch, bool repeat);
+    void SendChPhase(int ch, bool repeat);
+    void SendChVolume(int ch, bool repeat);
+    void SendOutputBridges();
+    void SendChEqAll(int ch);       // switches every band on, then bands, filters, bypass
+    void SendChInputTrims(int ch);  // every source's mixer trims into output ch
+    static bool IsMonitorChannel(int t);
+    template <class F>
+    void ForEachMonitorOf(int ch, F&& each);
+    // -- partner channel (ChannelVolume.cpp): the left/right link partner wins over the
+    //    bridged twin; sets mPartnerCh / mPartnerValid.
+    void UpdatePartnerChannel(int ch);
+    // ==== end of channel and device-wide edits ==============================================
+
     // ==== Fields, in declaration order ====================================================
     kit::WindowHandle mMainWnd = 0;              // 1
     kit::PaintManager* mPaintManager = nullptr;  // 2

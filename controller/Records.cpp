@@ -554,8 +554,11 @@ void EqualizerManager::ReadMcuValueCallback(std::uint32_t id, platform::Payload*
         mCurProfile.mDevModelId = r->deviceModel;
         mCurProfile.mDevMcuMainVer = r->mainVersion;
         mCurProfile.mDevMcuSlaveVer = r->subVersion;
-        // The model switch itself is decided by the connection's handshake alone.
-        ApplyModelConfigToLink();
+        // The model switch itself is decided by the connection's handshake alone, so the
+        // model's parameters are those the link already has. The link's decoders read them
+        // without a lock while the device is open, so they are never changed under it: a
+        // model change rebuilds the window, and the new controller hands them over.
+        if (!mDeviceLink.IsDeviceOpen()) ApplyModelConfigToLink();
         DebugLog(L"MCU_HANDSHAKE model=%d, version:%d.%d, normal_mode=%d\n", r->deviceModel, r->mainVersion,
                  r->subVersion, normal ? 1 : 0);
         if (cfg.mCheckID && r->deviceModel != cfg.mFwModelID && normal) notMatch();

@@ -95,6 +95,27 @@ constexpr std::uint32_t FACTORY_REPLY_TIMEOUT_MS = 30000;
 constexpr std::uint32_t WRITE_WAIT_MS = 2000;  // longest wait for another thread's write
 constexpr std::uint32_t PING_MIN_GAP_MS = 400;
 
+// States of the firmware transfer (sys_upg_status). DeviceLink::mUpgState holds one of these
+// as its integer (read it with DeviceLink::UpgStateNow()).
+//   Idle               construction; every end, refusal and failure; after 101 or 255
+//   Enter              the enter-upgrade-mode command is out (controller, boot loader and DSP)
+//   Start              ACK_READY to the enter command; the DSP erase is acknowledged here too
+//   ChipErased         ACK_READY to the DSP flash erase (the enter command follows)
+//   Ready              ACK_READY to a start command or to a chunk: the next chunk or the finish
+//   WaitingBinDataAck  a chunk is out, its acknowledgement awaited (NOT_READY keeps waiting)
+//   Finish             the finish command was written; the next UpgradeStep reports 101
+//   Failed             a start refused, the device gone, or no acknowledgement; next: 255
+enum class UpgState : std::int32_t {
+    Idle = 0,
+    Enter = 16,
+    Start = 32,
+    Ready = 48,
+    WaitingBinDataAck = 49,
+    Finish = 64,
+    Failed = 80,
+    ChipErased = 96,
+};
+
 // wParam of the WM_SHOW_CONNECT_FAIL the command thread posts when the device stopped answering.
 constexpr std::uintptr_t LINK_FAIL_QUEUE_SILENT = 1;
 // Queued commands left unanswered in a row before the rest of the queue is dropped.
@@ -477,6 +498,13 @@ public:
     static std::string ToNarrowString(const std::wstring& text);
 
 private:
+    void SetUpgState(UpgState state) { mUpgState = static_cast<std::int32_t>(state); }
+    bool InUpgState(UpgState state) const { return UpgStateNow() == state; }
+    // What an upgrade acknowledgement stands for; both packet types share one handler.
+    enum class UpgAck { Enter, Erase, Start, Chunk, Finish };
+    void OnUpgradeAck(UpgAck kind, bool dspFlash, std::uint8_t code);
+    // The start command of the target with its head bytes, and its acknowledgement.
+    std::int32_t UpgStartStep(bool (DeviceLink::*start)(const std::uint8_t*), const std::uint8_t* head);
     void FreeUpgImages();
     void ResetRxRing();
     std::uint8_t UpgProgress() const;
@@ -551,7 +579,8 @@ public:
     std::atomic<std::uint8_t> mHandshakeStatus{0};  // 0xF0 abnormal, 0xF2 login refused
     std::uint32_t mLoginValue = 0;                  // the handshake's login value; never logged
     std::atomic<std::uint8_t> mBootloaderVersion{0};
-    std::atomic<std::int32_t> mUpgState{0};  // sys_upg_status
+    std::atomic<std::int32_t> mUpgState{0};  // sys_upg_status: a UpgState; the user-interface thread reads it
+    UpgState UpgStateNow() const { return static_cast<UpgState>(mUpgState.load()); }
 
 private:
     std::unique_ptr<WorkerThread> mCmdThread;  // started last in the constructor

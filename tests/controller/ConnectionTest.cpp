@@ -306,6 +306,59 @@ TEST_F(ConnectionTest, RecordsAppliedWithQueueingOnSendNothing) {
     EXPECT_EQ(M().mCurProfile.mLinkPartner[2], 1);
 }
 
+TEST_F(ConnectionTest, OpenFailureAndTransferStateAndTheToggle) {
+    OpenHost();
+    // No device: the box only when asked, the disconnected look either way.
+    M().UpdateDeviceList();
+    M().Connect(false);
+    Settle();
+    EXPECT_TRUE(boxes->texts.empty());
+    M().Connect(true);
+    Settle();
+    EXPECT_EQ(boxes->texts, (std::vector<std::string>{"${device_connect_fail}"}));
+    EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_disconnected}");
+    EXPECT_TRUE(Events({"SHOW_LOADING"}).empty());
+    // During a firmware transfer Connect does nothing at all.
+    Plug();
+    M().UpdateDeviceList();
+    M().SelectFirstDevice();
+    M().mDeviceLink.mUpgState = 32;
+    M().Connect(true);
+    Settle();
+    EXPECT_FALSE(M().mDeviceLink.IsDeviceOpen());
+    M().mDeviceLink.mUpgState = 0;
+}
+
+TEST_F(ConnectionTest, RememberedProfileIsUsedOnlyForItsModelWithForcedUpdates) {
+    struct Case {
+        bool forceUpdate;
+        std::int32_t rememberedModel;
+        bool fullRead;
+    } cases[] = {{true, 95, false}, {true, 94, true}, {false, 95, true}};
+    for (const Case& c : cases) {
+        ModelCfg table[1] = {gModelCfg[0]};
+        table[0].mENABLE_FORCE_UPDATE = c.forceUpdate;
+        SetModelTableForTest(table);
+        sim::Simulator::Reset();
+        ClearDeviceState();
+        Plug();
+        OpenHost();
+        M().UpdateDeviceList();
+        M().SelectFirstDevice();
+        RememberedDevice& r = DeviceProfileMap[gSelectedDevicePath];
+        r.profile.mDevModelId = c.rememberedModel;
+        r.profile.mAccDelay = 99;
+        sim::Simulator::ClearTrace();
+        M().Connect(false);
+        Settle();
+        EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_connected}");
+        EXPECT_EQ(HostFrames().size() > 2, c.fullRead) << c.forceUpdate << " " << c.rememberedModel;
+        EXPECT_EQ(M().mCurProfile.mAccDelay == 99, !c.fullRead);
+        host.reset();
+    }
+    SetModelTableForTest({});
+}
+
 // ---- handshake outcomes ----
 
 TEST_F(ConnectionTest, SilentHandshakeDisconnectsAndTellsOnlyWhenAsked) {

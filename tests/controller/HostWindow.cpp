@@ -111,6 +111,8 @@ std::string HostLayout() {
                              "btn_rem_out2_onoff", "btn_2ohm_spk", "btn_2ohm_spk_13", "btn_2ohm_spk_21",
                              "btn_noise_gate", "btn_auto_on", "option_noise", "phaseCurveBtn"})
         w.Add("Option", name);
+    w.Add("Label", "soft_version");
+    w.Add("Label", "inner_fw_version", "visible=\"false\"");
     return w.Text();
 }
 

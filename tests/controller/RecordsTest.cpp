@@ -5,6 +5,7 @@
 
 #include "HostWindow.h"
 #include "frame/ModelCfg.h"
+#include "kit/Language.h"
 #include "kit/controls/Button.h"
 #include "kit/controls/Slider.h"
 #include "link/ReplyRecords.h"
@@ -171,6 +172,15 @@ TEST_F(RecordsTest, ChannelPageAndSetUp) {
     EXPECT_NE(SpeakerTypeMenuKey(1), nullptr);
     host.reset();
     EXPECT_EQ(SpeakerTypeMenuKey(1), nullptr);  // the catalogue goes with its controller
+}
+
+TEST_F(RecordsTest, VersionLabelsTakeTheLanguageTexts) {
+    ASSERT_TRUE(kit::Language::LoadFromText(R"(<Language><Text key="soft_version" value="Software"/>
+        <Text key="inner_fw_version" value="Firmware"/></Language>)", "en"));
+    M().UpdateVersionLabels();
+    EXPECT_EQ(Find("soft_version")->GetText(), "Software v6.8.16");
+    EXPECT_EQ(Find("inner_fw_version")->GetText(), "Firmware v1.29");
+    EXPECT_TRUE(Find("inner_fw_version")->IsVisible());
 }
 
 TEST(ControllerSetUp, SixOutputModelStartsWithSixOutputs) {

@@ -83,10 +83,14 @@ TEST(ChildProcess, OutputIsReadWhileTheProgramRuns) {
     EXPECT_EQ(blocks.front(), "first");
 }
 
-TEST(ChildProcess, OutputLargerThanThePipeDoesNotStall) {
-    const ChildResult r = RunChildProcess({"head", "-c", "3000000", "/dev/zero"}, kGenerousMs);
+TEST(ChildProcess, OutputLargerThanThePipeDoesNotStallAndItsEndIsKept) {
+    std::size_t seen = 0;
+    const ChildResult r = RunChildProcess({"sh", "-c", "head -c 3000000 /dev/zero; printf END"}, kGenerousMs,
+                                          [&](std::string_view block) { seen += block.size(); });
     EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.output.size(), 3000000u);
+    EXPECT_EQ(seen, 3000003u);  // every block is shown to the caller
+    ASSERT_EQ(r.output.size(), kMaxOutputBytes);
+    EXPECT_EQ(r.output.substr(r.output.size() - 4), std::string("\0END", 4));
 }
 
 class GatedClockTest : public ::testing::Test {

@@ -1,6 +1,10 @@
 #include "platform/Settings.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -258,3 +262,115 @@ TEST(Settings, FilePathFollowsTheConfigurationFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `body` without the privilege to read what its owner may not: as root, in a child
+// that has become an ordinary user owning `dir`. The result is the body's.
+bool Unprivileged(const std::string& dir, const std::function<bool()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const uid_t nobody = 65534;
+        if (::chown(dir.c_str(), nobody, nobody) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Age(const std::string& path, int seconds) {
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().starts_with("korvel.ini.tmp.")) out.push_back(e.path().filename());
+    return out;
+}
+
+}  // namespace
+
+// A settings file that is there but cannot be used is never replaced: the write fails
+// (without blocking) and what was there stays.
+TEST(Settings, AFileThatCannotBeReadOrLockedIsNeverRewritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> make;
+        bool unprivileged;
+    } cases[] = {
+        {"file without read permission",
+         [](const std::string& d) { WriteFile(d + "/korvel.ini", "[config]\nlan=1\n"); ::chmod((d + "/korvel.ini").c_str(), 0200); },
+         true},
+        {"file is a FIFO", [](const std::string& d) { ::mkfifo((d + "/korvel.ini").c_str(), 0600); }, false},
+        {"file is a folder", [](const std::string& d) { ::mkdir((d + "/korvel.ini").c_str(), 0700); }, false},
+        {"lock file is a link",
+         [](const std::string& d) {
+             WriteFile(d + "/korvel.ini", "[config]\nlan=1\n");
+             WriteFile(d + "/other", "keep");
+             ASSERT_EQ(::symlink((d + "/other").c_str(), (d + "/korvel.ini.lock").c_str()), 0);
+         },
+         false},
+        {"lock file is a FIFO",
+         [](const std::string& d) {
+             WriteFile(d + "/korvel.ini", "[config]\nlan=1\n");
+             ::mkfifo((d + "/korvel.ini.lock").c_str(), 0600);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir / "korvel.ini";
+        c.make(dir.Path());
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        const std::string text = S_ISREG(before.st_mode) ? ReadFile(path) : "";
+        auto attempt = [&] {
+            return !WriteProfileString(path, "config", "lan", "2") && !DeleteProfileKey(path, "config", "lan") &&
+                   !DeleteProfileSection(path, "config") && ReadProfileString(path, "config", "lan", "none") != "2";
+        };
+        EXPECT_TRUE(c.unprivileged ? Unprivileged(dir.Path(), attempt) : attempt());
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(ReadFile(path), text);
+        }
+        if (std::filesystem::exists(dir / "other")) {
+            EXPECT_EQ(ReadFile(dir / "other"), "keep");
+        }
+    }
+}
+
+// Saves that died before their rename leave a temporary each; the next save removes those
+// that no running writer can own any more (older than a minute), so they never pile up.
+TEST(Settings, TemporariesOfCrashedSavesAreRemovedByTheNextSave) {
+    TempDir dir;
+    const std::string path = dir / "korvel.ini";
+    WriteFile(path, "[config]\nlan=1\n");
+    for (int i = 0; i < 4; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            test_hooks::SetSettingsBeforeRenameHook([](const std::string&) -> bool { ::_exit(7); });
+            WriteProfileString(path, "config", "lan", "2");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(WEXITSTATUS(status), 7);
+    }
+    auto left = Temporaries(dir.Path());
+    ASSERT_EQ(left.size(), 4u);
+    for (std::size_t i = 0; i + 1 < left.size(); ++i) Age(dir / left[i], 120);
+    EXPECT_TRUE(WriteProfileString(path, "config", "lan", "3"));
+    EXPECT_EQ(Temporaries(dir.Path()), std::vector<std::string>{left.back()});  // only the recent one stays
+    EXPECT_EQ(ReadProfileString(path, "config", "lan"), "3");
+}

@@ -744,7 +744,7 @@ void UIEqualizer::PaintPoints(QPainter& p) {
     const kit::Color ring = mBkColor ? (mBkColor | 0xFF000000) : 0xFF000000;
     const kit::Color own = CurvePenColor(mCurChannel);
     const double radius = S(8) - 0.5;
-    char label[8];
+    char label[16];
     for (int i = 0; i < mPointCount; ++i) {
         const kit::Rect& h = mHit[i];
         const bool isSel = i == sel;

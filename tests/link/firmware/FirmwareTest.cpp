@@ -380,7 +380,7 @@ TEST_F(Firmware, AFinishThatWasNotWrittenIsAFailure) {
         const bool dsp = std::string(name) == "FLASH_UPG.BIN";
         ASSERT_EQ(StartWith(name, dsp ? Dsp(Data(60, 1, 1)) : Mcu(Data(60, 1, 1))), 0);
         auto allSent = [&] { return dsp ? mLink->mDspSent >= mLink->mDspImageSize : mLink->mMcuRemaining == 0; };
-        for (int i = 0; i < 100 && !(allSent() && mLink->mUpgState == 48); ++i) mLink->UpgradeStep();
+        for (int i = 0; i < 100 && !(allSent() && mLink->UpgStateNow() == UpgState::Ready); ++i) mLink->UpgradeStep();
         ASSERT_TRUE(allSent());
         mDev->Unplug();
         EXPECT_EQ(Run(10).back(), 255);

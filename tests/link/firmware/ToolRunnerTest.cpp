@@ -67,9 +67,11 @@ TEST_F(ToolRunner, SilentToolReturnsWhenItEndsNotAtTheLimit) {
 
 TEST_F(ToolRunner, OutputIsReadAsItArrives) {
     // More than a pipe holds: a runner that read only after the end would stall here.
-    const std::string chatty = Run({mTool.wstring(), L"chatty", L"1048576"});
-    ASSERT_EQ(chatty.size(), 1048576u + std::strlen(DOWNLOAD_TOOL_DONE_TEXT) + 1);
-    EXPECT_EQ(chatty.substr(0, 3), "abc");
+    // The last 1 MiB is kept: the completion text at the end survives.
+    const std::string chatty = Run({mTool.wstring(), L"chatty", L"3000000"});
+    ASSERT_EQ(chatty.size(), 1048576u);
+    EXPECT_EQ(chatty.substr(chatty.size() - std::strlen(DOWNLOAD_TOOL_DONE_TEXT) - 1),
+              std::string(DOWNLOAD_TOOL_DONE_TEXT) + "\n");
     EXPECT_EQ(Run({mTool.wstring(), L"slow"}), std::string("block 1\nblock 2\nblock 3\n") + DOWNLOAD_TOOL_DONE_TEXT + "\n");
 }
 
@@ -110,7 +112,7 @@ TEST_F(ToolRunner, ToolOutsideItsFolderIsRefused) {
     } cases[] = {
         {good.wstring(), true},
         {L"tool", true},
-        {L"link-in", true},
+        {L"link-in", false},  // no link is followed, not even one that stays inside
         {L"./sub/../tool", false},  // "sub" does not exist
         {outside.wstring(), false},
         {L"../elsewhere/tool", false},
