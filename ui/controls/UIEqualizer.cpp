@@ -77,6 +77,7 @@ UIEqualizer::~UIEqualizer() { delete[] mRows; }
 std::string_view UIEqualizer::GetClass() const { return "UIEqualizer"; }
 
 void* UIEqualizer::GetInterface(std::string_view name) {
+    if (kit::EqualsNoCase(name, "CurveEditorView")) return static_cast<CurveEditorView*>(this);
     if (kit::EqualsNoCase(name, "Curve") || kit::EqualsNoCase(name, "UIEqualizer")) return this;
     return kit::Control::GetInterface(name);
 }

@@ -31,9 +31,10 @@
 #include <string_view>
 
 #include "kit/Control.h"
+#include "model/CurveEditorView.h"
 #include "model/Profile.h"
 
-class UIEqualizer : public kit::Control {
+class UIEqualizer : public kit::Control, public CurveEditorView {
 public:
     static constexpr int kMaxPoints = 31;
     static constexpr int kMaxCurves = 32;
@@ -50,7 +51,8 @@ public:
     ~UIEqualizer() override;
 
     std::string_view GetClass() const override;          // "UIEqualizer"
-    void* GetInterface(std::string_view name) override;  // "Curve", "UIEqualizer"
+    // "Curve", "UIEqualizer"; "CurveEditorView" gives the CurveEditorView base.
+    void* GetInterface(std::string_view name) override;
     std::uint32_t GetControlFlags() const override;       // set-cursor while enabled
     void SetText(std::string_view text) override;
     void DoEvent(kit::Event& event) override;
@@ -62,22 +64,25 @@ public:
     // ---- owner interface ----
     // Copies min(count, 31) points; sel (-1 = none, else below the count) becomes the
     // selected point and its index the user data. Lays everything out again.
-    void SetEqPoints(const EqBand* points, int count, int sel);
+    void SetEqPoints(const EqBand* points, int count, int sel) override;
     // Flag frequencies; a value outside [lowest EQ frequency, 20000] hides its flag (-1).
-    void setCurEqHpLp(int hp, int lp);
+    void setCurEqHpLp(int hp, int lp) override;
     // Curves of min(count, 32) channels (rows of 512 points: Hz, dB, phase in dB units).
     // Only the rows whose bit is set in `changedRows` are copied; the others keep what an
     // earlier call gave. `shown` holds count flags. `current` is drawn on top, filled, in
     // its own colour, whether shown or not.
     void SetResponseCurves(const double (*freq)[kPoints], const double (*mag)[kPoints],
                            const double (*phase)[kPoints], int count, int current,
-                           const std::uint8_t* shown, std::uint32_t changedRows = 0xFFFFFFFFu);
-    void SetDragAllDirection(bool on) { mDragAllDirection = on; }
+                           const std::uint8_t* shown, std::uint32_t changedRows = 0xFFFFFFFFu) override;
+    void SetDragAllDirection(bool on) override { mDragAllDirection = on; }
     bool GetDragAllDirection() const { return mDragAllDirection; }
-    void SetShowPhaseCurve(bool on);
+    void SetShowPhaseCurve(bool on) override;
     bool GetShowPhaseCurve() const { return mShowPhaseCurve; }
     // Point i (0..30); a default band for another index.
-    EqBand GetEqPoint(int i) const;
+    EqBand GetEqPoint(int i) const override;
+    int GetHpFreq() const override { return mHpFreq; }
+    int GetLpFreq() const override { return mLpFreq; }
+    int GetCurrentControlIndex() const override { return mCurrentControlIndex; }
     int GetPointCount() const { return mPointCount; }
 
     // Read by the owner after a notification.
