@@ -187,20 +187,21 @@ kit::Slider* EqualizerManager::GetFirstChVolumeSlider() const {
 bool EqualizerManager::ClampToSliderRange(kit::Slider* slider, double& value) {
     if (!slider) return false;
     value = std::clamp(value, static_cast<double>(slider->GetMinValue()), static_cast<double>(slider->GetMaxValue()));
-    return std::lround(value) != slider->GetValue();
+    return value != slider->GetValue();
 }
 
+// A slider whose thumb the user holds refuses the value; that is no change.
 bool EqualizerManager::SetSliderClamped(kit::Slider* slider, double value) {
     if (!ClampToSliderRange(slider, value)) return false;
-    const int before = slider->GetValue();
-    slider->SetValue(static_cast<int>(std::lround(value)));
-    return slider->GetValue() != before;
+    const int v = static_cast<int>(std::lround(value));
+    if (v == slider->GetValue()) return false;
+    slider->SetValue(v);
+    return slider->GetValue() == v;
 }
 
 bool EqualizerManager::StepSlider(kit::Slider* slider, bool up, int step) {
     if (!slider) return false;
-    const double v = static_cast<double>(slider->GetValue()) + (up ? step : -step);
-    return SetSliderClamped(slider, v);
+    return SetSliderClamped(slider, static_cast<double>(slider->GetValue()) + (up ? step : -step));
 }
 
 // ---- dialogs the controller opens ----

@@ -126,6 +126,7 @@ void CMainWnd::InitWindow() {
     GetPaintManager().SetDPI(ChooseUiDpi());
     // 8. the controller binds the controls.
     InstallControllerOpeners(mEqualizerManager);
+    mEqualizerManager.mStartMainVolumePoll = [h = GetHandle()] { StartMainVolumePoll(h); };
     mEqualizerManager.Init(&GetPaintManager(), GetHandle());
     // 9. login mode.
     gLoginMode = FindControl("login_status_btn") != nullptr;
@@ -284,8 +285,8 @@ void CMainWnd::OnTimer(std::uintptr_t id) {
             KillTimer(GET_MAIN_VOLUME_TIMER);
         }
         break;
-    case CACHE_CH_VOLUME_TIMER: routes::OnChVolumeCacheTick(*this); break;
-    case CACHE_MAIN_VOLUME_TIMER: routes::OnMainVolumeCacheTick(*this); break;
+    case CACHE_CH_VOLUME_TIMER: mEqualizerManager.FlushChVolumes(); break;
+    case CACHE_MAIN_VOLUME_TIMER: mEqualizerManager.FlushMainVolume(); break;
     case STATUS_ATUO_SAVE_TIMER:
         DebugLog(L"STATUS_ATUO_SAVE_TIMER\n");
         OnAutoSaveTick();
@@ -353,7 +354,7 @@ std::intptr_t CMainWnd::HandleCustomMessage(std::uint32_t msg, std::uintptr_t wP
     case WM_CLOSE_LOADING:
         DebugLog(L"[trace] MainWnd recv WM_CLOSE_LOADING\n");
         mLoading.Close();
-        routes::MakeChannelCurrent(em, 0);
+        em.SetCurChannelChange(0);
         handled = true;
         return 0;
     case WM_HIDE_DEVICE_NAME_EDIT:

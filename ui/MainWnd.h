@@ -22,8 +22,7 @@ class DisplayChangeWatcher;
 }
 
 // Timers of the main window.
-inline constexpr std::uintptr_t CACHE_CH_VOLUME_TIMER = 0x1E13;
-inline constexpr std::uintptr_t CACHE_MAIN_VOLUME_TIMER = 0x1E14;
+// GET_MAIN_VOLUME_TIMER, CACHE_CH_VOLUME_TIMER, CACHE_MAIN_VOLUME_TIMER: controller/WindowMessages.h
 inline constexpr std::uintptr_t STATUS_ATUO_SAVE_TIMER = 0x3001;
 // Retries a display change that waited for a transfer to end.
 inline constexpr std::uintptr_t DISPLAY_CHANGE_RETRY_TIMER = 0x3002;

@@ -36,7 +36,7 @@ class Control;
 namespace routes {
 
 enum class Match : std::uint8_t { Equal, Prefix, NoCase };
-enum class Index : std::uint8_t { None, Channel, Pair, Band, Speaker, Slot, Group, Source, InputOutput };
+enum class Index : std::uint8_t { None, Channel, Pair, Band, Speaker, Slot, Group, Source, Point, InputOutput };
 
 struct Context {
     CMainWnd& wnd;

@@ -25,6 +25,24 @@ void OnSceneButton(Context& c) { c.em.ShowSceneMenu(); }
 void OnAdvanceButton(Context& c) { c.em.ShowAdvanceMenu(); }
 void OnSourceButton(Context& c) { c.em.ShowSourceMenu(); }
 
+// An output type for the channel the menu was opened for, and for its bridged twin.
+void OnMenuOutputType(Context& c) {
+    const int ch = c.em.mMenuChannel;
+    c.em.SetOutputValue(ch, c.name.c_str(), false);
+    const int pair = ch / 2;
+    if (pair >= 0 && pair < kBridgePairs && c.em.mCurProfile.mBridge[pair]) c.em.SetOutputValue(ch ^ 1, c.name.c_str(), false);
+}
+
+void OnMenuLinkGroup(Context& c) {
+    DebugLog(L"%d: %S\n", c.em.mMenuChannel, c.name);
+    c.em.OnChSynchronize(c.em.mMenuChannel, c.idx);
+}
+
+void OnMenuDelayLinkGroup(Context& c) {
+    DebugLog(L"%d: %S\n", c.em.mMenuChannel, c.name);
+    c.em.OnChDelayLink(c.em.mMenuChannel, c.idx);
+}
+
 void OnMenuSource(Context& c) {
     DebugLog(L"source:%d\n", c.idx);
     c.em.SetInputSourceTo(c.idx);

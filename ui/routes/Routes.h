@@ -26,10 +26,87 @@ void OnDeviceNameCommit(Context& c);
 // Strips.cpp
 void OnChannelPage0(Context& c);
 void OnChannelPage1(Context& c);
-void OnPhaseCurveSwitch(Context& c);
+void OnChannelButton(Context& c);
+void OnBridgeButton(Context& c);
+void OnBridgeBox(Context& c);
+void OnChShow(Context& c);
+void OnCurrentChMute(Context& c);
+void OnChMute(Context& c);
+void OnCurrentChPhase(Context& c);
+void OnChPhase(Context& c);
+void OnChSolo(Context& c);
+void OnChLinkButton(Context& c);
+void OnCurrentChVolumeSlider(Context& c);
+void OnChVolumeSlider(Context& c);
+void OnChDelaySlider(Context& c);
+void StepCurrentChVolume(Context& c);
+void StepChVolume(Context& c);
+void StepChDelay(Context& c);
+void CommitCurrentChVolume(Context& c);
+void CommitChVolume(Context& c);
+void CommitChDelay(Context& c);
+void OnDelayEditFocus(Context& c);
+void OnOtherFocus(Context& c);
+void OnStripFocus(Context& c);
+void OnDelayUnit(Context& c);
 // Eq.cpp
 void MoveEqFocusOnReturn(Context& c);
+void CommitEqEdit(Context& c);
+void OnEqEditFocus(Context& c);
+void OnEqSlider(Context& c);
+void StepEqFreq(Context& c);
+void StepEqQ(Context& c);
+void StepEqGain(Context& c);
+void StepHpFreq(Context& c);
+void StepLpFreq(Context& c);
+void CommitHpFreq(Context& c);
+void CommitLpFreq(Context& c);
+void OnEqType(Context& c);
+void OnHpType(Context& c);
+void OnLpType(Context& c);
+void OnHpSlope(Context& c);
+void OnLpSlope(Context& c);
+void OnBandEnable(Context& c);
+void OnResetEq(Context& c);
+void OnBypass(Context& c);
+void OnEqMode(Context& c);
+void OnPhaseCurveSwitch(Context& c);
+void OnGraphPoint(Context& c);
+void OnGraphHighPass(Context& c);
+void OnGraphLowPass(Context& c);
 void OnWindowSize(Context& c);
+// Volumes.cpp: main volume, ACC, sources, switches
+void OnMainVolumeSlider(Context& c);
+void OnAccSlider(Context& c);
+void StepMainVolume(Context& c);
+void StepAcc(Context& c);
+void CommitMainVolume(Context& c);
+void CommitAcc(Context& c);
+void OnMainMute(Context& c);
+void OnAutoOn(Context& c);
+void OnNoiseSwitch(Context& c);
+void OnRouting(Context& c);
+void OnSourceCombo(Context& c);
+void OnAmp(Context& c);
+void OnRemOut1(Context& c);
+void OnRemOut2(Context& c);
+void OnSpkOhm(Context& c);
+void OnSpkOhm13(Context& c);
+void OnSpkOhm21(Context& c);
+void OnNoiseGateSwitch(Context& c);
+// OutputWide.cpp
+void OnResetOutput(Context& c);
+void OnLockOutput(Context& c);
+void OnLinkOutput(Context& c);
+void OnLinkSelect(Context& c);
+void OnResetLink(Context& c);
+void OnDelayDown(Context& c);
+void OnDelayUp(Context& c);
+void OnSpeaker(Context& c);
+void StepSpeakerDelay(Context& c);
+void CommitSpeakerDelay(Context& c);
+void CommitSpeakerDelayOnFocusLoss(Context& c);
+void OnSpeakerDelayFocus(Context& c);
 // Menus.cpp
 void OnOutputTypeButton(Context& c);
 void OnDelayLinkButton(Context& c);
@@ -37,6 +114,9 @@ void OnOptionButton(Context& c);
 void OnSceneButton(Context& c);
 void OnAdvanceButton(Context& c);
 void OnSourceButton(Context& c);
+void OnMenuOutputType(Context& c);
+void OnMenuLinkGroup(Context& c);
+void OnMenuDelayLinkGroup(Context& c);
 void OnMenuSource(Context& c);
 void OnMenuFirmwareUpgrade(Context& c);
 void OnMenuPreference(Context& c);
@@ -52,6 +132,7 @@ void OnDebugButton(Context& c);
 void OnCalibrationButton(Context& c);
 // Scenes.cpp
 void OnAutoSaveSwitch(Context& c);
+void AutoSaveNow(EqualizerManager& em);
 // Language.cpp
 void OnMenuLanguageToggle(Context& c);
 void OnMenuLanguage(Context& c);
@@ -67,12 +148,4 @@ struct RingView {
 std::string NextInRing(Ring ring, const std::string& from, bool right, int bands, int channels, const RingView& view);
 Ring RingOfModel();
 
-}  // namespace routes
-
-namespace routes {
-// Volumes.cpp (timer ticks) and the hand-overs of later concerns.
-void OnChVolumeCacheTick(CMainWnd& wnd);
-void OnMainVolumeCacheTick(CMainWnd& wnd);
-void MakeChannelCurrent(EqualizerManager& em, int channel);
-void AutoSaveNow(EqualizerManager& em);
 }  // namespace routes

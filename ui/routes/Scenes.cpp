@@ -21,3 +21,10 @@ void OnAutoSaveSwitch(Context& c) {
 }
 
 }  // namespace routes
+
+namespace routes {
+
+// One auto-save of the live scene; the scene concern writes the file.
+void AutoSaveNow(EqualizerManager& em) { (void)em; }
+
+}  // namespace routes
