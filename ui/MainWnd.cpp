@@ -10,6 +10,7 @@
 #include "kit/Types.h"
 #include "ui/controls/CircleProgress.h"
 #include "ui/controls/SButton.h"
+#include "ui/controls/UIEqualizer.h"
 
 void CMainWnd::InitWindow() {
     GetPaintManager().SetDPI(ChooseUiDpi());
@@ -24,6 +25,7 @@ void CMainWnd::InitWindow() {
 kit::Control* CMainWnd::CreateControl(std::string_view tag) {
     if (kit::EqualsNoCase(tag, "SButton")) return new CSButtonUI;
     if (kit::EqualsNoCase(tag, "CircleProgress")) return new CCircleProgressUI;
+    if (kit::EqualsNoCase(tag, "Curve")) return new UIEqualizer;
     return nullptr;
 }
 
