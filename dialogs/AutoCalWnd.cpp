@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <string>
 
@@ -284,7 +285,7 @@ void CAutoCalWnd::StartOrStop() {
         // The worker learns of the stop first, so that it sends nothing after the request
         // it may have in flight; the stop command waits for that request's answer.
         RequestStop();
-        if (m_pDeviceLink) m_pDeviceLink->IRC_Ctrl(0, 0, 0, true);
+        SendStop();
         StopAndJoinWorker();
         if (mCloseBtn) mCloseBtn->SetEnabled(true);
         SetStartCaption("${start_irc}");
@@ -349,7 +350,7 @@ std::intptr_t CAutoCalWnd::OnSysCommand(std::uintptr_t command, bool& handled) {
     // Ending the program mid-run would leave the device measuring: it is told to stop.
     if ((command & 0xFFF0) == kit::SC_CLOSE && IsRunning()) {
         RequestStop();
-        if (m_pDeviceLink) m_pDeviceLink->IRC_Ctrl(0, 0, 0, true);
+        SendStop();
     }
     return DialogFrame::OnSysCommand(command, handled);
 }
@@ -473,6 +474,19 @@ void CAutoCalWnd::WaitForDialog() {
     mSync.wait(lock, [&] { return mMarkersRun >= ticket || Stopping(); });
 }
 
+bool CAutoCalWnd::WorkerRequest(const std::function<bool(DeviceLink&)>& request) {
+    std::lock_guard<std::mutex> lock(mRequestLock);
+    if (Stopping() || !m_pDeviceLink) return false;
+    return request(*m_pDeviceLink);
+}
+
+void CAutoCalWnd::SendStop() {
+    // Taken after the stop flag is set: the worker's request in flight ends first, and no
+    // request of the worker can follow the stop on the wire.
+    std::lock_guard<std::mutex> lock(mRequestLock);
+    if (m_pDeviceLink) m_pDeviceLink->IRC_Ctrl(0, 0, 0, true);
+}
+
 void CAutoCalWnd::RequestStop() {
     std::lock_guard<std::mutex> lock(mSyncLock);
     mIrcStop = 1;
@@ -493,36 +507,42 @@ void CAutoCalWnd::JoinWorker() {
 
 void CAutoCalWnd::RunWorker() {
     DebugLog(L"AutoCalThread begin\n");
-    DeviceLink* link = m_pDeviceLink;
     auto finished = [&] {
         const std::int32_t s = mIrcStatus.load();
         return s == IRC_RET_TEST_COMPLETE || s == IRC_RET_TEST_FAIL || s == IRC_RET_TEST_EXIT;
     };
-    if (link && !Stopping()) link->IRC_Sel_Test_Module(mIrcModel.load(), true);
-    if (link && !Stopping()) link->IRC_Ctrl(1, mIrcCh.load(), mIrcEqMode.load(), true);
-    while (link && !finished() && !Stopping()) {
+    const std::int32_t modules = mIrcModel.load(), mask = mIrcCh.load(), mode = mIrcEqMode.load();
+    WorkerRequest([&](DeviceLink& l) { return l.IRC_Sel_Test_Module(modules, true); });
+    WorkerRequest([&](DeviceLink& l) { return l.IRC_Ctrl(1, mask, mode, true); });
+    while (!finished() && !Stopping()) {
         // The status reply arrives as a posted message; the worker goes on once the dialog
         // has taken it, so it acts on the status the dialog saw.
-        if (link->IRC_Get()) WaitForDialog();
+        if (WorkerRequest([](DeviceLink& l) { return l.IRC_Get(); })) WaitForDialog();
         if (!PauseMs(kPollPauseMs)) break;
         const std::int32_t status = mIrcStatus.load();
         const int ch = mIrcCurCh.load();
         if (status == IRC_RET_SPEAKER_RTA_UPDATE) {
-            for (int first = 0; first < kIrcSpectrumPoints && !Stopping(); first += kSpectrumBlock)
-                link->IRC_Get_Spectrum(ch, first, std::min(first + kSpectrumBlock - 1, kIrcSpectrumPoints - 1));
+            for (int first = 0; first < kIrcSpectrumPoints && !Stopping(); first += kSpectrumBlock) {
+                const int last = std::min(first + kSpectrumBlock - 1, kIrcSpectrumPoints - 1);
+                WorkerRequest([&](DeviceLink& l) { return l.IRC_Get_Spectrum(ch, first, last); });
+            }
         } else if (status == IRC_RET_EQ_DATA_UPDATE) {
-            if (!Stopping()) link->IRC_Get_EQ(ch, 0, 5);
-            if (!Stopping()) link->IRC_Get_EQ(ch, 6, kLastEqBand);
+            WorkerRequest([&](DeviceLink& l) { return l.IRC_Get_EQ(ch, 0, 5); });
+            WorkerRequest([&](DeviceLink& l) { return l.IRC_Get_EQ(ch, 6, kLastEqBand); });
         } else if (status == IRC_RET_FREQ_RESPONSE_WAIT && mIrcSkipProgress.load()) {
             mIrcSkipProgress = 0;
         } else {
-            platform::PostMessageTo(mWorkerTarget, WM_AUTOCAL_PROGRESS, static_cast<std::uintptr_t>(mIrcProgress.load()),
-                                    platform::MakePayload(LParamValue{mIrcProgress.load()}));
+            const std::int32_t progress = mIrcProgress.load();
+            platform::PostMessageTo(mWorkerTarget, WM_AUTOCAL_PROGRESS, static_cast<std::uintptr_t>(progress),
+                                    platform::MakePayload(LParamValue{progress}));
         }
         if (!PauseMs(kPollPauseMs)) break;
     }
     DebugLog(L"AutoCalThread end, pwm->mIrcStatus=0x%x\n", static_cast<unsigned>(mIrcStatus.load()));
     mIrcRunning = 0;
+    // Wakes the user-interface loop, so that a loop waiting for the run to end sees it now
+    // rather than at the next unrelated message.
+    kit::PostCall(mWorkerTarget, [] {});
 }
 
 // ---- opener -------------------------------------------------------------------------------
@@ -549,6 +569,9 @@ int RunAutoCalibration(kit::WindowBase* owner, EqualizerManager* controller) {
     const int code = ShowAutoCalWnd(owner, controller);
     if (code == 1 && controller) {
         DebugLog(L"Auto cal finished, need to sync data from dsp again!\n");
+        // A Profile remembered for the device from before would be shown in place of the
+        // device's new parameters: the connection must read them.
+        DeviceProfileMap.erase(gSelectedDevicePath);
         controller->Disconnect();
         controller->Connect(false);
     }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -99,6 +100,11 @@ private:
     void WaitForDialog();
     bool Stopping() const { return mIrcStop.load() != 0; }
     void RequestStop();
+    // A worker request, sent only while no stop is asked for; false when not sent or
+    // unanswered.
+    bool WorkerRequest(const std::function<bool(DeviceLink&)>& request);
+    // The stop command to the device, never before a worker request in flight.
+    void SendStop();
     void StopAndJoinWorker();
     void StartOrStop();
     void ApplyOrDiscard(bool apply);
@@ -168,6 +174,7 @@ private:
 
     // The worker's hand-over: after each answered status request it waits until the
     // dialog has handled what the request brought (a posted marker), or a stop.
+    std::mutex mRequestLock;  // a worker request, or the stop command
     std::mutex mSyncLock;
     std::condition_variable mSync;
     std::uint64_t mMarkersPosted = 0, mMarkersRun = 0;
