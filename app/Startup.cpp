@@ -103,7 +103,7 @@ bool SetupSkinResources() {
         return false;
     }
     if (!kit::Skin::LoadResourceList("xml\\res.xml")) {
-        SayFailure("skin resource " + name + " has no readable xml/res.xml");
+        SayFailure("skin resource " + name + " has no readable xml/res.xml: " + kit::Skin::LastError());
         return false;
     }
     return true;

@@ -135,6 +135,10 @@ void EqualizerManager::RefreshConnectState() {
     UpdateEqualizer(-1);
 }
 
+void EqualizerManager::OnConnectFail(std::uintptr_t wParam) {
+    if (wParam == LINK_FAIL_QUEUE_SILENT && mDeviceLink.IsDeviceOpen()) Disconnect();
+}
+
 void EqualizerManager::DisconnectMsgThread() {
     DebugLog(L"DisconnectMsgThread start!\n");
     const std::string format = kit::Language::Resolve("${device_plugout}");

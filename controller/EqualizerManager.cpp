@@ -94,8 +94,7 @@ void EqualizerManager::SelectChannelPage(int page) {
 }
 
 void EqualizerManager::OnPhaseCurveBtn() {
-    // The graph takes the switch's state when it redraws (curve control, EQ concern).
-    (void)look::IsSelected(Ctl("phaseCurveBtn"));
+    if (CurveEditorView* g = Graph()) g->SetShowPhaseCurve(look::IsSelected(Ctl("phaseCurveBtn")));
     UpdateEqualizer(-1);
 }
 

@@ -34,6 +34,7 @@
 #include "kit/Window.h"
 #include "link/DeviceLink.h"
 #include "link/WorkerThread.h"
+#include "model/CurveEditorView.h"
 #include "model/Profile.h"
 #include "platform/HotPlug.h"
 #include "platform/Post.h"
@@ -82,6 +83,17 @@ enum HandshakeResult : std::int32_t {
 inline constexpr std::int32_t SYNC_DONE = 0;
 inline constexpr std::int32_t SYNC_MODEL_CHANGED = -1;
 inline constexpr std::int32_t SYNC_NO_ANSWER = -2;  // no handshake answer, or the device fell silent
+
+// ---- EQ editing (EqEdit.cpp) -------------------------------------------------------------
+// Row colours of the band table by band type 0..7 (type 0 has no background).
+extern const std::uint32_t gEqTypeColors[8];
+// Last throttled send of a graph drag (band point or handle), platform::NowMs.
+extern std::uint64_t gEqLastSendTick;
+inline constexpr std::uint64_t kEqSendIntervalMs = 500;
+// A typed frequency: "1K5" 1500, "2k" 2000, "800" 800; 0 when it holds no number.
+int ParseEqFrequency(const std::string& text);
+// The next frequency of an arrow step from f (a 201-point logarithmic grid, or 1 Hz).
+int StepFrequency(int f, bool up);
 
 class EqualizerManager {
 public:
@@ -135,6 +147,9 @@ public:
     void Connect(bool showFailMessage);  // toggles: disconnects when open
     void Disconnect();
     void RefreshConnectState();  // on WM_DSP_CONNECTED
+    // On WM_SHOW_CONNECT_FAIL, after its box: the link's report that the device stopped
+    // answering queued commands (wParam LINK_FAIL_QUEUE_SILENT) disconnects.
+    void OnConnectFail(std::uintptr_t wParam);
     // Worker-thread side (also used by the scene threads).
     std::int32_t PC_UI_Status_Init();
     std::int32_t SyncCurrentScene();
@@ -168,9 +183,6 @@ public:
     // ==== Helpers other concerns own (minimal versions in StandIns.cpp) ==================
     // Read-back and connection call these. Each owning concern replaces the definition in
     // StandIns.cpp with its own (the declaration stays here or moves into its block).
-    // -- EQ curves and view refresh
-    void UpdateEqualizer(int channel);  // -1: the current channel
-    void CalcChannelCurves(int channel, bool bypass, int points);
     // -- scenes
     void SetReadProfileToView();
     // -- main volume, sources and switches (store the value; the look follows)
@@ -188,12 +200,94 @@ public:
     // -- channel strip
     void SetChDelayEditText(int channel, float ms);
     void SetChVolumeEditText(int channel, int tenthsDb);
-    void SetBypassButtonText(bool bypassed);
     // Bridge of `pair` (outputs 2p, 2p+1) in the live Profile and its options.
     void SetChBridge(int pair, bool on, bool send, bool ask);
     // -- output-wide
     void UpdateSpeaker(int channel);
     void SetSpeakerDelayText(int position);
+
+    // ==== Channel and device-wide edits =====================================================
+    // -- senders (Senders.cpp). Each sends one command for one channel; with `repeat`, the
+    //    value is also stored in and sent for every monitor channel the monitor map ties to
+    //    it (models with a second DSP). The two-argument forms send the stored value.
+    void SendChType(int ch, int type, bool repeat);
+    void SendChDelay(int ch, float ms, bool repeat);
+    void SendChEqBand(int ch, int band, const EqBand& value, bool repeat);  // clamped, 0 dB when off
+    void SendChFilter(int ch, int kind, const Crossover& value, bool repeat);  // kFilterLowPass / HighPass
+    void SendChMute(int ch, bool mute, bool repeat);
+    void SendChEqBypass(int ch, bool bypass, bool repeat);
+    void SendChPhase(int ch, bool phase, bool repeat);
+    void SendChVolume(int ch, float gainDb, bool repeat);  // travels as the attenuation -gain
+    void SendChType(int ch, bool repeat);
+    void SendChDelay(int ch, bool repeat);
+    void SendChEqBand(int ch, int band, bool repeat);
+    void SendChFilter(int ch, int kind, bool repeat);
+    void SendChMute(int ch, bool repeat);
+    void SendChEqBypass(int ch, bool repeat);
+    void SendChPhase(int ch, bool repeat);
+    void SendChVolume(int ch, bool repeat);
+    void SendOutputBridges();
+    void SendChEqAll(int ch);       // switches every band on, then bands, filters, bypass
+    void SendChInputTrims(int ch);  // every source's mixer trims into output ch
+    static bool IsMonitorChannel(int t);
+    template <class F>
+    void ForEachMonitorOf(int ch, F&& each);
+    // -- partner channel (ChannelVolume.cpp): the left/right link partner wins over the
+    //    bridged twin; sets mPartnerCh / mPartnerValid.
+    void UpdatePartnerChannel(int ch);
+    // ==== end of channel and device-wide edits ==============================================
+
+    // ==== EQ graph, band editing and crossover (EqCurves.cpp, EqEdit.cpp, Crossover.cpp) ====
+    // -- curves and view refresh (EqCurves.cpp)
+    // The graph "equalizer" through its view, or null when the skin has none.
+    CurveEditorView* Graph() const;
+    // Row `channel` of the live Profile's curves; marks it for the next push to the graph.
+    void CalcChannelCurves(int channel, bool bypass, int points);
+    // Recomputes the current channel (and its partner and same-stage group members whose
+    // curves are shown) and pushes points, handles and curves; sel: band to select, -1 none.
+    void UpdateEqualizer(int sel);
+    void UpdateEqView(int ch);  // the band table from channel ch
+    void SetChShow(int ch);     // "ch_show_%d" changed
+    // -- band editing and bypass (EqEdit.cpp)
+    // kind 0 a band point, 1 the high-pass handle, 2 the low-pass handle; index from the
+    // graph's user data.
+    void EqualizerCallback(int index, int kind, bool release);
+    void SetChEqEdit(int b);    // "return" / "killfocus" of the band's edits
+    void SetChEqSlider(int b);  // "valuechanged" / "movevaluechanged" of "eq_slider_%d"
+    void CommitEqEdit(int b);   // SetChEqEdit without the unchanged-text test (the steps)
+    void ApplyBandEdit(int b, int freq, float q, float gain, bool fromSlider);
+    void SetEqFreqUp(int b, bool up);
+    void SetEqQUp(int b, bool up);
+    void SetEqGainUp(int b, bool up);
+    void SetEqType();          // "itemselect" of "comb_eq_type"
+    void OnEqEnable(int b);    // "click" of "pt_enable_%d"
+    void ClearChEqGains(int ch);
+    void SetBypassButtonText(bool active);  // active: the EQ is in force
+    void SetOutputBypass();    // "btn_bypass"
+    void SetOutputEqMode();    // "btn_arg_eq"
+    void SetOutputEqReset();   // "btn_reset_eq"
+    // Channels of c's link group (c included), or none when c is in no group.
+    std::vector<int> EqGroupMembers(int c) const;
+    // Writes an edit's text and remembers it, so that a commit of the same text (a focus
+    // pass without typing) changes nothing.
+    void SetEditText(kit::Control* edit, const std::string& text);
+    bool IsUnchangedText(kit::Control* edit) const;
+    std::map<kit::Control*, std::string> mWrittenText;
+    // -- crossover (Crossover.cpp)
+    void SetFreqDivider(int ch);  // the six crossover controls from channel ch
+    void SetHpFreq();
+    void SetLpFreq();
+    void SetHpFreqUp(bool up);
+    void SetLpFreqUp(bool up);
+    void SetHpSlope();
+    void SetLpSlope();
+    void SetHpType();
+    void SetLpType();
+    void UpdateSlopeItems(int type, const char* slopeCombo, bool adjust);
+    void CommitHpFreq(bool high);  // SetHpFreq / SetLpFreq without the unchanged-text test
+    // Rows recomputed since the graph last took them.
+    std::uint32_t mCurveRowsChanged = 0;
+    // ==== end of EQ graph, band editing and crossover ======================================
 
     // ==== Fields, in declaration order ====================================================
     kit::WindowHandle mMainWnd = 0;              // 1

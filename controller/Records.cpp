@@ -342,7 +342,7 @@ void EqualizerManager::ReadDspValueCallback(std::uint32_t id, platform::Payload*
         Profile* p = r ? target(r->scene) : nullptr;
         if (!p || !ChannelOk(r->channel)) return;
         p->mChannels[r->channel].bypass = r->value != 0;
-        if (r->scene == 0 && r->channel == cur) SetBypassButtonText(r->value != 0);
+        if (r->scene == 0 && r->channel == cur) SetBypassButtonText(r->value == 0);  // in force when 0
         return;
     }
 
@@ -554,8 +554,11 @@ void EqualizerManager::ReadMcuValueCallback(std::uint32_t id, platform::Payload*
         mCurProfile.mDevModelId = r->deviceModel;
         mCurProfile.mDevMcuMainVer = r->mainVersion;
         mCurProfile.mDevMcuSlaveVer = r->subVersion;
-        // The model switch itself is decided by the connection's handshake alone.
-        ApplyModelConfigToLink();
+        // The model switch itself is decided by the connection's handshake alone, so the
+        // model's parameters are those the link already has. The link's decoders read them
+        // without a lock while the device is open, so they are never changed under it: a
+        // model change rebuilds the window, and the new controller hands them over.
+        if (!mDeviceLink.IsDeviceOpen()) ApplyModelConfigToLink();
         DebugLog(L"MCU_HANDSHAKE model=%d, version:%d.%d, normal_mode=%d\n", r->deviceModel, r->mainVersion,
                  r->subVersion, normal ? 1 : 0);
         if (cfg.mCheckID && r->deviceModel != cfg.mFwModelID && normal) notMatch();

@@ -17,14 +17,6 @@ std::string Format(const char* format, double v) {
 }
 }  // namespace
 
-// ---- EQ curves and view refresh ----
-void EqualizerManager::UpdateEqualizer(int channel) { (void)channel; }
-void EqualizerManager::CalcChannelCurves(int channel, bool bypass, int points) {
-    (void)channel;
-    (void)bypass;
-    (void)points;
-}
-
 // ---- scenes ----
 void EqualizerManager::SetReadProfileToView() {
     const int n = CurModelCfg().mOUT_CHANNEL_NUMBER;
@@ -87,9 +79,6 @@ void EqualizerManager::SetChDelayEditText(int channel, float ms) {
 }
 void EqualizerManager::SetChVolumeEditText(int channel, int tenthsDb) {
     look::SetText(Ctlf("edit_ch_volume_%d", channel), Format("%.1fdB", tenthsDb / 10.0));
-}
-void EqualizerManager::SetBypassButtonText(bool bypassed) {
-    look::SetSelectedState(Ctl("btn_bypass"), bypassed);
 }
 void EqualizerManager::SetChBridge(int pair, bool on, bool send, bool ask) {
     (void)send;

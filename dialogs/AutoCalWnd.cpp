@@ -21,6 +21,7 @@
 #include "link/WorkerThread.h"
 #include "platform/Clock.h"
 #include "model/Profile.h"
+#include "ui/controls/SButton.h"
 #include "ui/controls/UIEqualizerAc.h"
 
 namespace {
@@ -83,6 +84,7 @@ void CAutoCalWnd::SetInputs(EqualizerManager* controller, const Profile* livePro
 
 kit::Control* CAutoCalWnd::CreateControl(std::string_view tag) {
     if (kit::EqualsNoCase(tag, "CurveAc")) return new UIEqualizerAc;
+    if (kit::EqualsNoCase(tag, "SButton")) return new CSButtonUI;
     return nullptr;
 }
 

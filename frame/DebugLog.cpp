@@ -1,5 +1,8 @@
 #include "frame/DebugLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -25,7 +28,9 @@ constexpr std::size_t kFileBufferBytes = 1 << 16;
 std::FILE* gLogFile = nullptr;
 std::atomic<bool> gLogFileOpen{false};
 int gLogLineCount = 0;
-std::atomic_flag gLogBusy = ATOMIC_FLAG_INIT;
+// Serialises log lines. A plain mutex: a spin that slept on the clock in force would move
+// a fake clock whenever two threads log at once.
+std::mutex gLogBusy;
 
 std::mutex gSinkLock;
 std::function<void(std::u16string_view)> gConsoleSink;
@@ -34,10 +39,8 @@ using frame::logdetail::LogArg;
 
 class BusyGuard {
 public:
-    BusyGuard() {
-        while (gLogBusy.test_and_set(std::memory_order_acquire)) platform::SleepMs(1);
-    }
-    ~BusyGuard() { gLogBusy.clear(std::memory_order_release); }
+    BusyGuard() { gLogBusy.lock(); }
+    ~BusyGuard() { gLogBusy.unlock(); }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
 };
@@ -315,8 +318,15 @@ void InitConsoleWindow(const std::filesystem::path& path) {
         gLogFile = nullptr;
         gLogFileOpen.store(false);
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
+    // Owner-only, and never through a link: a "save.log" link must not truncate what it
+    // points to.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        return;
+    }
     std::setvbuf(f, nullptr, _IOFBF, kFileBufferBytes);
     gLogFile = f;
     gLogFileOpen.store(true, std::memory_order_release);

@@ -154,15 +154,16 @@ Control* CreateRegisteredControl(std::string_view tag) {
 }
 
 Control* Builder::Build(std::string_view layout, IBuilderCallback* callback, PaintManager* manager, Container* parent) {
+    gLastError.clear();
     const std::string file = Skin::ResolveLayout(layout);
     auto bytes = Skin::ReadFile(file);
     if (!bytes) {
-        gLastError = "cannot read \"" + file + "\"";
+        gLastError = Skin::LastError();
         return nullptr;
     }
     tinyxml2::XMLDocument doc;
     if (doc.Parse(reinterpret_cast<const char*>(bytes->data()), bytes->size()) != tinyxml2::XML_SUCCESS) {
-        gLastError = file + ": " + (doc.ErrorStr() ? doc.ErrorStr() : "malformed");
+        gLastError = Skin::XmlError(file, doc);
         return nullptr;
     }
     return BuildDoc(doc, callback, manager, parent);
@@ -170,9 +171,10 @@ Control* Builder::Build(std::string_view layout, IBuilderCallback* callback, Pai
 
 Control* Builder::BuildFromText(std::string_view xml, IBuilderCallback* callback, PaintManager* manager,
                                 Container* parent) {
+    gLastError.clear();
     tinyxml2::XMLDocument doc;
     if (doc.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
-        gLastError = doc.ErrorStr() ? doc.ErrorStr() : "malformed";
+        gLastError = Skin::XmlError("(text)", doc);
         return nullptr;
     }
     return BuildDoc(doc, callback, manager, parent);

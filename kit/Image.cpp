@@ -3,7 +3,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "kit/PaintManager.h"
@@ -37,9 +39,15 @@ std::map<std::string, std::unique_ptr<ImageData>>& Cache() {
     return *c;
 }
 
+std::set<std::string>& ReportedMisses() {
+    static auto* r = new std::set<std::string>;
+    return *r;
+}
+
 }  // namespace
 
 void ClearImageCache() { Cache().clear(); }
+void ForgetReportedImages() { ReportedMisses().clear(); }
 
 ImageData DecodeImage(const std::uint8_t* data, std::size_t size) {
     ImageData out;
@@ -63,10 +71,18 @@ const ImageData* LoadSkinImage(std::string_view file) {
     if (it != cache.end()) return it->second ? it->second.get() : nullptr;
     auto bytes = Skin::ReadFile(file);
     std::unique_ptr<ImageData> img;
+    std::string why;
     if (bytes) {
         ImageData d = DecodeImage(bytes->data(), bytes->size());
         if (!d.image.isNull()) img = std::make_unique<ImageData>(std::move(d));
+        else why = "not a PNG, JPEG or BMP image";
+    } else {
+        why = Skin::LastError();
     }
+    // Said once per name: a missing image is looked up at every paint of its control,
+    // and again after each rebuild of the windows.
+    if (!img && ReportedMisses().insert(key).second)
+        std::fprintf(stderr, "kit: image \"%s\" could not be loaded: %s\n", std::string(file).c_str(), why.c_str());
     const ImageData* result = img.get();
     cache[key] = std::move(img);  // a miss is remembered too
     return result;

@@ -40,7 +40,8 @@ struct ImageDescription {
 bool ParseImageDescription(std::string_view text, ImageDescription& out);
 // Decodes PNG/JPEG/BMP bytes (stb_image). Null image when they are not an image.
 ImageData DecodeImage(const std::uint8_t* data, std::size_t size);
-// The image of a skin file, cached until Skin::Term. Null when missing or undecodable.
+// The image of a skin file, cached until Skin::Term. Null when missing or undecodable;
+// why is said on standard error, once per name until Skin::Reset.
 const ImageData* LoadSkinImage(std::string_view file);
 // Draws `description` into `controlRect` (device pixels); `modify` is a second
 // attribute list applied over it. False when nothing was drawn.

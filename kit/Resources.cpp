@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,8 @@
 
 namespace kit {
 
-void ClearImageCache();  // Image.cpp
+void ClearImageCache();        // Image.cpp
+void ForgetReportedImages();   // Image.cpp
 
 namespace {
 
@@ -72,6 +74,14 @@ int ZClose(voidpf, voidpf stream) {
     return 0;
 }
 int ZError(voidpf, voidpf) { return 0; }
+
+// Why the last ReadFile or LoadResourceList of this thread failed.
+thread_local std::string tLastError;
+
+std::nullopt_t Fail(std::string why) {
+    tLastError = std::move(why);
+    return std::nullopt;
+}
 
 // A skin file is at most this large; a bigger declared size is refused.
 constexpr std::uint64_t kMaxFileSize = 64ull << 20;
@@ -129,17 +139,22 @@ std::optional<std::vector<std::uint8_t>> Inflate(const std::uint8_t* data, std::
 }
 
 std::optional<std::vector<std::uint8_t>> ReadZipEntry(SkinState& s, const std::string& name) {
+    const std::string what = "\"" + name + "\" in the skin archive";
     unzFile uf = OpenZip(s);
-    if (!uf) return std::nullopt;
-    if (unzLocateFile(uf, name.c_str(), 2 /* case-insensitive */) != UNZ_OK) return std::nullopt;
+    if (!uf) return Fail("the skin archive cannot be opened");
+    if (unzLocateFile(uf, name.c_str(), 2 /* case-insensitive */) != UNZ_OK)
+        return Fail("\"" + name + "\" is not in the skin archive");
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
-    if (info.uncompressed_size > kMaxFileSize || info.compressed_size > kMaxFileSize) return std::nullopt;
+    if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return Fail(what + " is damaged");
+    if (info.uncompressed_size > kMaxFileSize || info.compressed_size > kMaxFileSize)
+        return Fail(what + " is larger than 64 MiB");
     const bool encrypted = (info.flag & 1) != 0;
-    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return std::nullopt;
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+        return Fail(what + " uses an unsupported compression method");
     // Raw: the stored bytes as they are (still encrypted, still compressed).
     int method = 0, level = 0;
-    if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK) return std::nullopt;
+    if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK) return Fail(what + " is damaged");
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(info.compressed_size));
     std::size_t got = 0;
     bool ok = true;
@@ -153,29 +168,32 @@ std::optional<std::vector<std::uint8_t>> ReadZipEntry(SkinState& s, const std::s
         got += static_cast<std::size_t>(n);
     }
     unzCloseCurrentFile(uf);
-    if (!ok) return std::nullopt;
+    if (!ok) return Fail(what + " is damaged");
+    // A wrong password shows as a failed header check or, past it, as bytes that do not
+    // inflate or do not match the CRC.
+    const std::string failed = encrypted ? what + " does not open with the archive password" : what + " is damaged";
     std::size_t offset = 0;
     if (encrypted) {
-        if (raw.size() < zipcrypto::kHeaderSize) return std::nullopt;
+        if (raw.size() < zipcrypto::kHeaderSize) return Fail(what + " is damaged");
         zipcrypto::Keys keys(s.password);
         for (auto& b : raw) b = keys.Decrypt(b);
         // The header's last byte checks the password: the CRC's top byte, or the time's
         // when sizes follow the data.
         const std::uint8_t check = (info.flag & 8) ? static_cast<std::uint8_t>((info.dosDate >> 8) & 0xFF)
                                                    : static_cast<std::uint8_t>(info.crc >> 24);
-        if (raw[zipcrypto::kHeaderSize - 1] != check) return std::nullopt;
+        if (raw[zipcrypto::kHeaderSize - 1] != check) return Fail(failed);
         offset = zipcrypto::kHeaderSize;
     }
     std::optional<std::vector<std::uint8_t>> out;
     const std::size_t expected = static_cast<std::size_t>(info.uncompressed_size);
     if (info.compression_method == 0) {
-        if (raw.size() - offset != expected) return std::nullopt;
+        if (raw.size() - offset != expected) return Fail(failed);
         out.emplace(raw.begin() + static_cast<std::ptrdiff_t>(offset), raw.end());
     } else {
         out = Inflate(raw.data() + offset, raw.size() - offset, expected);
     }
     // The CRC catches a wrong password that passed the one-byte check.
-    if (!out || crc32(0L, out->data(), static_cast<uInt>(out->size())) != info.crc) return std::nullopt;
+    if (!out || crc32(0L, out->data(), static_cast<uInt>(out->size())) != info.crc) return Fail(failed);
     return out;
 }
 
@@ -248,14 +266,22 @@ bool Skin::HasZip() {
 
 std::optional<std::vector<std::uint8_t>> Skin::ReadFile(std::string_view name) {
     const std::string n = Normalise(name);
-    if (n.empty()) return std::nullopt;
+    if (n.empty()) return Fail("no file name");
     SkinState& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     if (s.hasZip) return ReadZipEntry(s, n);
     std::string path = s.folder.empty() ? n : s.folder + "/" + n;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return Fail("cannot open \"" + path + "\": " + std::strerror(errno));
     std::vector<std::uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return out;
+}
+
+std::string Skin::LastError() { return tLastError; }
+
+std::string Skin::XmlError(std::string_view file, const tinyxml2::XMLDocument& doc) {
+    std::string out = Normalise(file) + ", line " + std::to_string(doc.ErrorLineNum()) + ": ";
+    out += doc.ErrorName();
     return out;
 }
 
@@ -263,10 +289,15 @@ bool Skin::LoadResourceList(std::string_view file) {
     auto bytes = ReadFile(file);
     if (!bytes) return false;
     tinyxml2::XMLDocument doc;
-    if (doc.Parse(reinterpret_cast<const char*>(bytes->data()), bytes->size()) != tinyxml2::XML_SUCCESS)
+    if (doc.Parse(reinterpret_cast<const char*>(bytes->data()), bytes->size()) != tinyxml2::XML_SUCCESS) {
+        tLastError = XmlError(file, doc);
         return false;
+    }
     const tinyxml2::XMLElement* root = doc.RootElement();
-    if (!root) return false;
+    if (!root) {
+        tLastError = Normalise(file) + ": no root element";
+        return false;
+    }
     std::map<std::string, std::string> layouts;
     std::vector<SharedFont> fonts;
     std::vector<std::pair<std::string, std::string>> defaults;
@@ -316,6 +347,7 @@ void Skin::Term() { ClearImageCache(); }
 
 void Skin::Reset() {
     Term();
+    ForgetReportedImages();
     SkinState& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     CloseZip(s);

@@ -23,6 +23,10 @@
 #include <utility>
 #include <vector>
 
+namespace tinyxml2 {
+class XMLDocument;
+}
+
 namespace kit {
 
 // ---- embedded program resources ----
@@ -59,6 +63,12 @@ public:
     static std::string ResolveLayout(std::string_view name);
     // The bytes of a skin file; nullopt when missing, unreadable or the password is wrong.
     static std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view name);
+    // Why this thread's last ReadFile or LoadResourceList failed: the entry missing from
+    // the archive, the archive password wrong, the file unreadable, an XML error and its
+    // line.
+    static std::string LastError();
+    // "file, line N: XML_ERROR_..." for a document that did not parse.
+    static std::string XmlError(std::string_view file, const tinyxml2::XMLDocument& doc);
     // Releases the shared images and fonts (end of a build pass).
     static void Term();
     // Forgets archive, folder and resource list too.

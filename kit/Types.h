@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Text.h"
+
 namespace kit {
 
 struct Point {
@@ -48,7 +50,7 @@ bool ParseBool(std::string_view text, bool fallback = false);
 int ParseInt(std::string_view text, int fallback = 0);
 
 // Case-insensitive ASCII comparison, the rule for names, tags and attributes.
-bool EqualsNoCase(std::string_view a, std::string_view b);
+using platform::EqualsNoCase;
 // ASCII lower case, the key form of case-insensitive names in maps.
 std::string Lower(std::string_view s);
 

@@ -322,20 +322,7 @@ WindowBase::WindowBase() : mManager(this) { mManager.AddNotifier(this); }
 
 WindowBase::~WindowBase() {
     // The derived part is gone: only the kit's own teardown runs here.
-    if (mWidget) {
-        mDestroying = true;
-        for (WindowBase* w : AllWindows())
-            if (w->mOwnerHandle == mHandle) w->DestroyWindow();
-        detail::UnregisterWindow(mHandle);
-        mManager.OnWindowGone();
-        ReleaseOwner();
-        WindowWidget* widget = mWidget;
-        mWidget = nullptr;
-        widget->Detach();
-        widget->allowClose = true;
-        widget->hide();
-        widget->deleteLater();
-    }
+    if (mWidget) TearDown(false);
     mManager.RemoveNotifier(this);
 }
 
@@ -460,11 +447,16 @@ void WindowBase::Close(std::uintptr_t code) {
 
 void WindowBase::DestroyWindow() {
     if (!mWidget || mDestroying) return;
+    TearDown(true);
+    OnFinalMessage();
+}
+
+void WindowBase::TearDown(bool tellWindow) {
     mDestroying = true;
     // Owned windows go first; their modal loops end with what they have.
     for (WindowBase* w : AllWindows())
         if (w->mOwnerHandle == mHandle) w->DestroyWindow();
-    HandleMessage(WM_DESTROY, 0, 0, nullptr);
+    if (tellWindow) HandleMessage(WM_DESTROY, 0, 0, nullptr);
     detail::UnregisterWindow(mHandle);
     mManager.ReleaseCapture();
     mManager.OnWindowGone();
@@ -477,7 +469,6 @@ void WindowBase::DestroyWindow() {
     // Deleted by Qt later: this may run inside one of the widget's own event handlers.
     widget->deleteLater();
     mDestroying = false;
-    OnFinalMessage();
 }
 
 void WindowBase::ShowWindow(bool show, bool takeFocus) {

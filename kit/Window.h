@@ -169,6 +169,9 @@ private:
     friend class WindowWidget;
     void ReleaseOwner();
     void ApplyEnabled();
+    // Owned windows, WM_DESTROY (only while the derived window still exists), the
+    // registry, focus and capture, the owner, the native window.
+    void TearDown(bool tellWindow);
 
     PaintManager mManager;
     NotifyMap mNotifyMap;

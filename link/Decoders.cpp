@@ -47,7 +47,7 @@ void PostBare(platform::WindowHandle window, std::uint32_t message, std::uintptr
     platform::PostMessageTo(window, message, wParam, nullptr);
 }
 
-int U16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
+int U16(const std::uint8_t* p) { return wire::Be16(p); }
 std::uint32_t Le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -620,7 +620,11 @@ void DeviceLink::mcu_ack_process(std::uint8_t len, const std::uint8_t* payload) 
 
     switch (sub) {
     case 0x08: {  // handshake: status, model, main version, sub version
-        if (!update || n < 1) return;
+        if (!update) return;
+        if (n < 1) {
+            mFrameRejected = true;
+            return LogDropped(L"MCU_HANDSHAKE", sub);
+        }
         DebugLog(L"MCU_HANDSHAKE\n");
         const std::uint8_t status = d[0];
         if (status == 0xF0 || status == 0xF2) {
@@ -629,8 +633,12 @@ void DeviceLink::mcu_ack_process(std::uint8_t len, const std::uint8_t* payload) 
             PostBare(notify, status == 0xF0 ? WM_READ_MCU_UNNORMAL : WM_CONNECT_AUTH_FAIL);
             return;
         }
-        // A normal reply without its model and versions would be judged from nothing.
-        if (n < 4) return LogDropped(L"MCU_HANDSHAKE", sub);
+        // A normal reply without its model and versions would be judged from nothing: it is
+        // no answer, and the handshake waits on for one.
+        if (n < 4) {
+            mFrameRejected = true;
+            return LogDropped(L"MCU_HANDSHAKE", sub);
+        }
         mHandshakeStatus = status;
         mNormalMode = true;
         mDeviceModel = d[1];
@@ -704,35 +712,67 @@ void DeviceLink::mcu_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         PostBare(notify, WM_READ_MCU_VALUE, sub);
         return;
     case 0x01: case 0xA0:
-        if (ack && d[0] == ACK_READY) mUpgState = 32;
+        if (ack) OnUpgradeAck(UpgAck::Enter, false, d[0]);
         return;
     case 0x02: case 0xA1:
-        if (!ack) return;
-        if (d[0] == ACK_READY) {
-            DebugLog(L"MCU_UPG_START: ACK_READY\n");
-            mUpgState = 48;
-        } else {
-            DebugLog(L"MCU_UPG_START: ACK_NOT_READY\n");
-            mUpgState = 80;
-        }
+        if (ack) OnUpgradeAck(UpgAck::Start, false, d[0]);
         return;
     case 0x03: case 0xA2:
-        // NOT_READY leaves the state at 49: the transfer reads again for the next answer.
-        if (!ack || mUpgState != 49) return;
-        if (d[0] == ACK_READY) {
-            DebugLog(L"MCU UPG_WAITING_BIN_DATA_ACK: ACK_READY\n");
-            mUpgState = 48;
-        } else if (d[0] == NOT_READY) {
-            DebugLog(L"MCU !!!!! NOT_READY !!!!!!\n");
-        }
+        if (ack) OnUpgradeAck(UpgAck::Chunk, false, d[0]);
         return;
     case 0x04: case 0xA3:
-        if (ack && d[0] == ACK_READY && mUpgState == 64) DebugLog(L"MCU UPG_FINISH: ACK_READY\n");
+        if (ack) OnUpgradeAck(UpgAck::Finish, false, d[0]);
         return;
     case 0x05: case 0x06: case 0x07: case 0x0A: case 0x1F: case 0x8F: case 0x90:
         return;
     default:
         DebugLog(L"!!! NOT SUPPORT MSG\n");
+        return;
+    }
+}
+
+// ---- Upgrade acknowledgements (controller and DSP flash alike) ---------------------------
+
+void DeviceLink::OnUpgradeAck(UpgAck kind, bool dspFlash, std::uint8_t code) {
+    const bool ready = code == ACK_READY;
+    switch (kind) {
+    case UpgAck::Enter:
+        // From any state: a unit already in its loader answers without restarting.
+        if (ready) SetUpgState(UpgState::Start);
+        return;
+    case UpgAck::Erase:
+        if (ready && InUpgState(UpgState::Start)) {
+            DebugLog(L"FLASH CHIP ERASE: ACK_READY\n");
+            SetUpgState(UpgState::ChipErased);
+        } else if (code == NOT_READY) {
+            DebugLog(L"FLASH CHIP ERASE: ACK_NOT_READY\n");
+            SetUpgState(UpgState::Failed);
+        }
+        return;
+    case UpgAck::Start:
+        // The controller's start fails on any other code; the DSP flash's on NOT_READY only,
+        // and it is taken only after the enter command.
+        if (ready && (!dspFlash || InUpgState(UpgState::Start))) {
+            DebugLog(dspFlash ? L"FLASH UPG_START: ACK_READY\n" : L"MCU_UPG_START: ACK_READY\n");
+            SetUpgState(UpgState::Ready);
+        } else if (!ready && (!dspFlash || code == NOT_READY)) {
+            DebugLog(dspFlash ? L"FLASH UPG_START: ACK_NOT_READY\n" : L"MCU_UPG_START: ACK_NOT_READY\n");
+            SetUpgState(UpgState::Failed);
+        }
+        return;
+    case UpgAck::Chunk:
+        // NOT_READY leaves the state waiting: the transfer reads again for the next answer.
+        if (!InUpgState(UpgState::WaitingBinDataAck)) return;
+        if (ready) {
+            DebugLog(dspFlash ? L"UPG_WAITING_BIN_DATA_ACK: ACK_READY\n" : L"MCU UPG_WAITING_BIN_DATA_ACK: ACK_READY\n");
+            SetUpgState(UpgState::Ready);
+        } else if (code == NOT_READY) {
+            DebugLog(dspFlash ? L"!!!!! NOT_READY !!!!!!\n" : L"MCU !!!!! NOT_READY !!!!!!\n");
+        }
+        return;
+    case UpgAck::Finish:
+        if (ready && InUpgState(UpgState::Finish))
+            DebugLog(dspFlash ? L"UPG_FINISH: ACK_READY\n" : L"MCU UPG_FINISH: ACK_READY\n");
         return;
     }
 }
@@ -750,37 +790,16 @@ void DeviceLink::flash_ack_process(std::uint8_t len, const std::uint8_t* payload
 
     switch (sub) {
     case 0x02:
-        if (!ack) return;
-        if (d[0] == ACK_READY && mUpgState == 32) {
-            DebugLog(L"FLASH CHIP ERASE: ACK_READY\n");
-            mUpgState = 96;
-        } else if (d[0] == NOT_READY) {
-            DebugLog(L"FLASH CHIP ERASE: ACK_NOT_READY\n");
-            mUpgState = 80;
-        }
+        if (ack) OnUpgradeAck(UpgAck::Erase, true, d[0]);
         return;
     case 0x03:
-        if (!ack) return;
-        if (d[0] == ACK_READY && mUpgState == 32) {
-            DebugLog(L"FLASH UPG_START: ACK_READY\n");
-            mUpgState = 48;
-        } else if (d[0] == NOT_READY) {
-            DebugLog(L"FLASH UPG_START: ACK_NOT_READY\n");
-            mUpgState = 80;
-        }
+        if (ack) OnUpgradeAck(UpgAck::Start, true, d[0]);
         return;
     case 0x04:
-        // NOT_READY leaves the state at 49: the transfer reads again for the next answer.
-        if (!ack || mUpgState != 49) return;
-        if (d[0] == ACK_READY) {
-            DebugLog(L"UPG_WAITING_BIN_DATA_ACK: ACK_READY\n");
-            mUpgState = 48;
-        } else if (d[0] == NOT_READY) {
-            DebugLog(L"!!!!! NOT_READY !!!!!!\n");
-        }
+        if (ack) OnUpgradeAck(UpgAck::Chunk, true, d[0]);
         return;
     case 0x05:
-        if (ack && d[0] == ACK_READY && mUpgState == 64) DebugLog(L"UPG_FINISH: ACK_READY\n");
+        if (ack) OnUpgradeAck(UpgAck::Finish, true, d[0]);
         return;
     case 0x08: case 0x0A:  // scene saved or deleted: d1 is the scene number
         if (!ack || d[0] != ACK_READY || n < 2) return;

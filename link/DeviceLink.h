@@ -15,6 +15,20 @@
 //    command queue and the command thread writes it and awaits its answer the same way.
 //    Returns true when queued.
 //  - queued while queueing is disabled: dropped, returns false.
+// Results: true only when the command's own answer arrived. A write answered ACK with
+// NOT_READY is a refusal and returns false at once; the scene transactions (FLASH 0x08 to
+// 0x0C written) wait past NOT_READY and are true only on ACK_READY. A reply the decoder
+// drops (a handshake too short to judge) is no answer.
+// Before every write the reports already waiting are read and decoded without waiting, so
+// a stale duplicate or a reply that came after its own command's time-out never answers
+// the next command.
+// Immediate commands wait for the transport lock at most their own time-out (commands
+// without a read: WRITE_WAIT_MS), then fail with a log line, so a user-interface request
+// never sits behind the command thread's reads.
+// A device that stops answering the queue: after two queued commands in a row got no
+// frame of their own within their full time-out, the command thread drops the rest of the
+// queue, logs it and posts WM_SHOW_CONNECT_FAIL with wParam LINK_FAIL_QUEUE_SILENT and no
+// payload to the notify window; the controller disconnects on it.
 // One command and its answer at a time: every write-and-read pair, on any thread, holds
 // the transport lock. Replies are decoded inside the read, on the reading thread, and
 // posted to the window slots below through platform/Post.h.
@@ -34,6 +48,8 @@
 #include <readerwriterqueue/readerwriterqueue.h>
 
 #include "link/DspEncode.h"
+#include "link/FrameParser.h"
+#include "link/TransportLock.h"
 #include "link/WorkerThread.h"
 #include "platform/Post.h"
 
@@ -79,6 +95,32 @@ constexpr std::uint32_t FACTORY_REPLY_TIMEOUT_MS = 30000;
 constexpr std::uint32_t WRITE_WAIT_MS = 2000;  // longest wait for another thread's write
 constexpr std::uint32_t PING_MIN_GAP_MS = 400;
 
+// States of the firmware transfer (sys_upg_status). DeviceLink::mUpgState holds one of these
+// as its integer (read it with DeviceLink::UpgStateNow()).
+//   Idle               construction; every end, refusal and failure; after 101 or 255
+//   Enter              the enter-upgrade-mode command is out (controller, boot loader and DSP)
+//   Start              ACK_READY to the enter command; the DSP erase is acknowledged here too
+//   ChipErased         ACK_READY to the DSP flash erase (the enter command follows)
+//   Ready              ACK_READY to a start command or to a chunk: the next chunk or the finish
+//   WaitingBinDataAck  a chunk is out, its acknowledgement awaited (NOT_READY keeps waiting)
+//   Finish             the finish command was written; the next UpgradeStep reports 101
+//   Failed             a start refused, the device gone, or no acknowledgement; next: 255
+enum class UpgState : std::int32_t {
+    Idle = 0,
+    Enter = 16,
+    Start = 32,
+    Ready = 48,
+    WaitingBinDataAck = 49,
+    Finish = 64,
+    Failed = 80,
+    ChipErased = 96,
+};
+
+// wParam of the WM_SHOW_CONNECT_FAIL the command thread posts when the device stopped answering.
+constexpr std::uintptr_t LINK_FAIL_QUEUE_SILENT = 1;
+// Queued commands left unanswered in a row before the rest of the queue is dropped.
+constexpr std::uint32_t QUEUE_SILENT_LIMIT = 2;
+
 // One queued command. The data block belongs to the item; the command thread frees it.
 struct CmdItem {
     std::uint8_t cmd = 0;
@@ -107,6 +149,10 @@ public:
                         std::int32_t trimFraction, bool eqQ16Bit);
     void EnableCmdCtrl();
     void DisableCmdCtrl();
+    // Waits until every queued command has been written and answered (or dropped), at most
+    // `timeoutMs` of real time: it waits for the command thread's progress, not for the
+    // device's clock. True when the queue is idle.
+    bool WaitQueueIdle(std::uint32_t timeoutMs);
 
     // ---- Transport -----------------------------------------------------------------
     // Opens the device at `path`, or the first 0483:5750 device when it is empty, and
@@ -122,13 +168,13 @@ public:
     bool SendCtrlCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype,
                          const std::uint8_t* data, std::uint8_t n);
     // Reads one input report (retrying only on error, until the time-out), feeds it to the
-    // ring and the parser; the frames it completes are decoded before it returns. True
-    // when at least one byte arrived (not necessarily the awaited reply).
+    // parser; the frames it completes are decoded before it returns. True when at least one
+    // byte arrived (not necessarily the awaited reply). Waits at most the time-out for the
+    // transport lock too.
     bool ReadHIDData(std::uint8_t* buffer, std::uint32_t timeoutMs);
+    // Appends one byte to the receive ring; DrainRxRing parses and decodes what the ring holds.
     void PushRxByte(std::uint8_t byte);
     void DrainRxRing();
-    std::uint8_t packet_parse_byte(std::uint8_t state, std::uint8_t byte);
-    static std::uint8_t packet_checksum(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload);
     // Dispatches a good frame by packet type; payload[0] SUB, [1] OP, [2..] len - 3 data bytes.
     void packet_process(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload);
 
@@ -140,7 +186,7 @@ public:
     using FrameTap = void (*)(void* context, std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload);
     // Under the transport lock, so that a tap removed is never called by a read still decoding.
     void SetFrameTap(FrameTap tap, void* context) {
-        std::lock_guard<std::recursive_mutex> g(mCmdLock);
+        std::lock_guard<TransportLock> g(mCmdLock);
         mFrameTap = tap;
         mFrameTapContext = context;
     }
@@ -452,6 +498,13 @@ public:
     static std::string ToNarrowString(const std::wstring& text);
 
 private:
+    void SetUpgState(UpgState state) { mUpgState = static_cast<std::int32_t>(state); }
+    bool InUpgState(UpgState state) const { return UpgStateNow() == state; }
+    // What an upgrade acknowledgement stands for; both packet types share one handler.
+    enum class UpgAck { Enter, Erase, Start, Chunk, Finish };
+    void OnUpgradeAck(UpgAck kind, bool dspFlash, std::uint8_t code);
+    // The start command of the target with its head bytes, and its acknowledgement.
+    std::int32_t UpgStartStep(bool (DeviceLink::*start)(const std::uint8_t*), const std::uint8_t* head);
     void FreeUpgImages();
     void ResetRxRing();
     std::uint8_t UpgProgress() const;
@@ -478,8 +531,8 @@ public:
     std::atomic<platform::WindowHandle> mAutoCalWnd{0};
     std::atomic<platform::WindowHandle> mNoiseWnd{0};
     std::atomic<platform::WindowHandle> mMemWnd{0};
-    // True once the command thread has written and answered every queued command.
-    std::atomic<bool> mQueueIdle{false};
+    // True while no queued command waits to be written or answered (WaitQueueIdle waits for it).
+    std::atomic<bool> mQueueIdle{true};
     std::atomic<bool> mThreadRun{true};
     std::atomic<bool> mCmdCtrlEnabled{false};
     std::atomic<std::int32_t> mDeviceModel{-1};
@@ -491,18 +544,11 @@ public:
 private:
     moodycamel::BlockingReaderWriterQueue<CmdItem> mCmdQueue{256};
 
-public:
-    // Receive ring and parser state.
-    std::uint32_t mRxWriteIndex = 0;
-    std::uint32_t mRxReadIndex = 0;
-    std::uint8_t mRxRing[RX_RING_SIZE] = {};
-    std::unique_ptr<std::uint8_t[]> mIoBuffer;  // 65 bytes; destination of every read
-    std::uint8_t mParseByte = 0;
-    std::uint8_t mParseState = 0;
-    std::uint8_t mParseLen = 0;
-    std::uint8_t mParseCmd = 0;
-    std::uint8_t mPayload[PACKET_PAYLOAD_SIZE] = {};
+    // Receive ring and parser; the I/O buffer (65 bytes) is the destination of every read.
+    FrameParser mParser;
+    std::unique_ptr<std::uint8_t[]> mIoBuffer;
 
+public:
     // Firmware transfer state (defined by the transfer code).
     std::uint8_t mUpgChunk[128] = {};
     std::uint32_t mMcuImageSize = 0;
@@ -531,11 +577,10 @@ public:
     bool mCheckID = true;
     std::atomic<bool> mNormalMode{false};
     std::atomic<std::uint8_t> mHandshakeStatus{0};  // 0xF0 abnormal, 0xF2 login refused
-    std::uint32_t mLoginValue = 0;
-    std::wstring mLoginUser;
-    std::wstring mLoginPassword;  // never logged
+    std::uint32_t mLoginValue = 0;                  // the handshake's login value; never logged
     std::atomic<std::uint8_t> mBootloaderVersion{0};
-    std::atomic<std::int32_t> mUpgState{0};  // sys_upg_status
+    std::atomic<std::int32_t> mUpgState{0};  // sys_upg_status: a UpgState; the user-interface thread reads it
+    UpgState UpgStateNow() const { return static_cast<UpgState>(mUpgState.load()); }
 
 private:
     std::unique_ptr<WorkerThread> mCmdThread;  // started last in the constructor
@@ -562,9 +607,20 @@ private:
     // time-out. True when the answer arrived.
     bool Transact(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* data,
                   std::uint8_t n, std::uint32_t timeoutMs, std::uint8_t replyOp);
+    // How a command's wait for its answer ended.
+    enum class Answer { Answered, Refused, Silent, Failed };
     // Reads reports until a frame (cmd, subcmd, replyOp) was dispatched, the time-out
-    // passed, or the device failed or closed. Caller holds mCmdLock.
-    bool AwaitReply(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t replyOp, std::uint32_t timeoutMs);
+    // passed, or the device failed or closed. Caller holds mCmdLock. An ACK with NOT_READY
+    // is a refusal, except for the scene transactions, which wait past it for ACK_READY.
+    Answer AwaitReply(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t replyOp, std::uint32_t timeoutMs);
+    // Reads and decodes the reports already waiting, without waiting for more, so that a
+    // stale or late frame is never taken for the answer to the command written next.
+    void DrainWaitingReports();
+    // DrainWaitingReports, then SendCtrlCommand. Caller holds mCmdLock.
+    bool WriteFresh(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* data,
+                    std::uint8_t n);
+    // Drops every queued command after the device left two in a row unanswered.
+    void DropQueueAfterSilence();
     bool Enqueue(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* data,
                  std::uint8_t n);
     void CommandThreadBody();
@@ -574,14 +630,20 @@ private:
     hid_device* AcquireHandle();
     void ReleaseHandle();
     enum class ReadOutcome { Data, Timeout, Failed };
-    ReadOutcome ReadReport(std::uint8_t* buffer, std::uint32_t timeoutMs);
+    // `quiet`: no log lines unless something arrived (the drain before each write).
+    ReadOutcome ReadReport(std::uint8_t* buffer, std::uint32_t timeoutMs, bool quiet = false);
+    // Parses and decodes the ring, under the transport lock; `quiet`: the stream went quiet,
+    // a frame half collected is given up and rescanned (FrameParser::Flush).
+    void DrainRing(bool quiet = false);
     // The last report's bytes as "%02x " (or "%02X "), secret data bytes shown as "xx".
     std::wstring DumpLastRead(const std::uint8_t* buffer, int count, bool upper) const;
     std::uint64_t mLastReadSecret = 0;  // bit i: byte i of the last report is password or login data
 
     // One command and its answer at a time (recursive: ReadHIDData takes it too, so a
     // bare read never drains the ring under another thread's pair).
-    std::recursive_mutex mCmdLock;
+    TransportLock mCmdLock;
+    std::condition_variable mIdleCv;  // with mEnqueueLock: mPending reached 0
+    std::uint32_t mSilentInRow = 0;   // command thread only: queued commands left unanswered in a row
     std::mutex mEnqueueLock;      // one producer at a time; also guards mPending
     std::uint32_t mPending = 0;   // queued and not yet answered
     std::atomic<std::uint32_t> mGeneration{0};
@@ -596,7 +658,13 @@ private:
 
     // The answer an awaiting command looks for; set and read under mCmdLock.
     std::uint8_t mAwaitCmd = 0, mAwaitSub = 0, mAwaitOp = 0;
-    bool mAwaiting = false, mAwaitMatched = false;
+    bool mAwaiting = false, mAwaitMatched = false, mAwaitRefused = false;
+    bool mAwaitPastNotReady = false;  // a scene transaction: NOT_READY is not its answer yet
+    bool mFrameRejected = false;      // set by a decoder that dropped the frame it was given
+
+    // Login user and password of the connection code; never logged.
+    std::wstring mLoginUser;
+    std::wstring mLoginPassword;
 
     FrameTap mFrameTap = nullptr;
     void* mFrameTapContext = nullptr;

@@ -1,5 +1,7 @@
 #include "link/DspEncode.h"
 
+#include "link/Frame.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,9 +53,10 @@ int MixMaskWidth(int mixInputCount) {
 }
 
 void PutU16(DspData& out, int value) {
-    const int v = std::clamp(value, 0, 0xFFFF);
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    std::uint8_t b[2];
+    wire::PutBe16(b, value);
+    out.push_back(b[0]);
+    out.push_back(b[1]);
 }
 
 void PutFreq(DspData& out, int hz) { PutU16(out, hz); }

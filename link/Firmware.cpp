@@ -28,14 +28,6 @@ constexpr std::uint32_t kDspChunk = 50;
 constexpr std::uint8_t kPartController = 1;
 constexpr std::uint8_t kPartDsp = 2;
 
-// The states of mUpgState (sys_upg_status).
-constexpr std::int32_t UPG_IDLE = 0;
-constexpr std::int32_t UPG_ENTER = 16;
-constexpr std::int32_t UPG_START = 32;
-constexpr std::int32_t UPG_READY = 48;
-constexpr std::int32_t UPG_WAITING_BIN_DATA_ACK = 49;
-constexpr std::int32_t UPG_FINISH = 64;
-constexpr std::int32_t UPG_FAILED = 80;
 
 std::wstring NamePart(const std::wstring& path) {
     const std::size_t cut = path.find_last_of(L"/\\");
@@ -120,9 +112,8 @@ void DeviceLink::FreeUpgImages() {
 
 void DeviceLink::ResetRxRing() {
     // Under the transport lock: the command thread may still be reading into the ring.
-    std::lock_guard<std::recursive_mutex> g(mCmdLock);
-    mRxWriteIndex = 0;
-    mRxReadIndex = 0;
+    std::lock_guard<TransportLock> g(mCmdLock);
+    mParser.ResetRing();
 }
 
 std::uint8_t DeviceLink::UpgProgress() const {
@@ -140,7 +131,7 @@ std::uint8_t DeviceLink::UpgProgress() const {
 std::int32_t DeviceLink::MCUUpgParsingFile(const std::wstring& path) {
     DebugLog(L"MCUUpgParsingFile!\n");
     mUpgTarget = 2;
-    mUpgState = UPG_ENTER;
+    SetUpgState(UpgState::Enter);
     if (!IsDeviceOpen()) {
         DebugLog(L"MCUUpgParsingFile return UPG_CONNECT_FAIL!\n");
         return UPG_CONNECT_FAIL;
@@ -151,7 +142,7 @@ std::int32_t DeviceLink::MCUUpgParsingFile(const std::wstring& path) {
 std::int32_t DeviceLink::MCUUpgBLParsingFile(const std::wstring& path) {
     DebugLog(L"MCUUpgBLParsingFile!\n");
     mUpgTarget = 3;
-    mUpgState = UPG_ENTER;
+    SetUpgState(UpgState::Enter);
     if (!IsDeviceOpen()) {
         DebugLog(L"MCUUpgBLParsingFile return UPG_CONNECT_FAIL!\n");
         return UPG_CONNECT_FAIL;
@@ -196,8 +187,9 @@ std::int32_t DeviceLink::FlashUpgParsingFile(const std::wstring& path) {
         DebugLog(L"FlashUpgParsingFile return USB disconnected!\n");
         return UPG_CONNECT_FAIL;
     }
+    // The state waits for the enter command: set before it, a refused or unanswered enter
+    // would pass for accepted.
     mUpgTarget = 1;
-    mUpgState = UPG_START;
     const std::string name = ToNarrowString(path);
     std::vector<std::uint8_t> file;
     const ReadResult r = ReadImageFile(mUpgFile, path, kSingleImageMax, file);
@@ -220,9 +212,8 @@ std::int32_t DeviceLink::FlashUpgParsingFile(const std::wstring& path) {
         mDspImage.assign(img.data, img.data + img.dataSize);
         DebugLog(L"cal FLASH checksum=0x%x!\n", img.sum);
         DebugLog(L"encrypt_checksum=0x%x!\n", img.stored);
-        // A controller or boot-loader image (part 1) renamed to the flash name must not
-        // reach the DSP flash; other part values stay accepted.
-        valid = img.part != kPartController && img.sum == img.stored && (!mCheckID || img.model == pc_model_id);
+        // The part byte of a single DSP image carries no meaning: only the sums and the model.
+        valid = img.sum == img.stored && (!mCheckID || img.model == pc_model_id);
     }
     if (valid) {
         DebugLog(L"FlashUpgParsingFile return ok!\n");
@@ -313,33 +304,23 @@ std::int32_t DeviceLink::ParsingUpgFWFile(const std::wstring& path) {
 // After a start command's read, anything but "ready for data" counts as refused: a state
 // left at 32 by silence or an unknown code would never move again.
 
-std::int32_t DeviceLink::MCUUpgStartStep() {
-    MCU_Upg_Start(mMcuHead);
-    if (mUpgState != UPG_READY) mUpgState = UPG_FAILED;
-    if (mUpgState == UPG_FAILED) return UPG_MODE_FAIL;
+std::int32_t DeviceLink::UpgStartStep(bool (DeviceLink::*start)(const std::uint8_t*), const std::uint8_t* head) {
+    (this->*start)(head);
+    if (!InUpgState(UpgState::Ready)) {
+        SetUpgState(UpgState::Failed);
+        return UPG_MODE_FAIL;
+    }
     mUpgIoStep = 0;
     return UPG_OK;
 }
 
-std::int32_t DeviceLink::BLUpgStartStep() {
-    MCU_BL_Upg_Start(mMcuHead);
-    if (mUpgState != UPG_READY) mUpgState = UPG_FAILED;
-    if (mUpgState == UPG_FAILED) return UPG_MODE_FAIL;
-    mUpgIoStep = 0;
-    return UPG_OK;
-}
-
-std::int32_t DeviceLink::FlashUpgStartStep() {
-    Flash_Upg_Start(mDspHead);
-    if (mUpgState != UPG_READY) mUpgState = UPG_FAILED;
-    if (mUpgState == UPG_FAILED) return UPG_MODE_FAIL;
-    mUpgIoStep = 0;
-    return UPG_OK;
-}
+std::int32_t DeviceLink::MCUUpgStartStep() { return UpgStartStep(&DeviceLink::MCU_Upg_Start, mMcuHead); }
+std::int32_t DeviceLink::BLUpgStartStep() { return UpgStartStep(&DeviceLink::MCU_BL_Upg_Start, mMcuHead); }
+std::int32_t DeviceLink::FlashUpgStartStep() { return UpgStartStep(&DeviceLink::Flash_Upg_Start, mDspHead); }
 
 std::int32_t DeviceLink::FlashEraseStep() {
     Flash_Chip_Erase();
-    if (mUpgState == UPG_FAILED) return UPG_MODE_FAIL;
+    if (InUpgState(UpgState::Failed)) return UPG_MODE_FAIL;
     mUpgIoStep = 0;
     return UPG_OK;
 }
@@ -408,14 +389,14 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
             return UPG_OK;
         }
         DebugLog(L"UpgradeStart UPG_FILE_INVALID\n");
-        mUpgState = UPG_IDLE;
+        SetUpgState(UpgState::Idle);
         DebugLog(L"return UPG_FILE_INVALID %S, FlashUpgParsingFile %d\n", name, __LINE__);
         return UPG_FILE_INVALID;
     }
 
     auto fail = [&](std::int32_t code) {
         FreeUpgImages();
-        mUpgState = UPG_IDLE;
+        SetUpgState(UpgState::Idle);
         return code;
     };
     mDspSent = mMcuRemaining = 0;
@@ -442,25 +423,37 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
             break;
     }
     DebugLog(L"Parsing return 0x%0x\n", parsed);
-    // Every refusal returns to idle: states 16 and 32 would lock connect and hot plug out.
+    // Every refusal returns to idle: Enter and Start would lock connect and hot plug out.
     if (parsed != UPG_OK) return fail(parsed);
 
+    // Only ACK_READY to the enter command moves the state on to Start; a refusal, another code
+    // or silence leaves it waiting and the upgrade is refused.
+    bool entered = false;
     switch (mUpgTarget) {
         case 3:
-            MCU_Enter_BL_Upg_Mode();
+            SetUpgState(UpgState::Enter);
+            entered = MCU_Enter_BL_Upg_Mode();
             break;
         case 2:
-            MCU_Enter_Upg_Mode();
+            SetUpgState(UpgState::Enter);
+            entered = MCU_Enter_Upg_Mode();
             break;
         case 1:
-            if (erase) FlashEraseStep();
-            MCU_Enter_Upg_Mode();
+            if (erase) {
+                SetUpgState(UpgState::Start);  // the erase is acknowledged in this state
+                FlashEraseStep();
+            }
+            SetUpgState(UpgState::Enter);
+            entered = MCU_Enter_Upg_Mode();
             break;
         default:
             DebugLog(L"unknown upg_device: 0x%0x\n", mUpgTarget);
             return fail(UPG_MODE_FAIL);
     }
-    if (mUpgState != UPG_START) return fail(UPG_MODE_FAIL);
+    if (!entered || !InUpgState(UpgState::Start)) {
+        DebugLog(L"UpgradeStart: upgrade mode refused\n");
+        return fail(UPG_MODE_FAIL);
+    }
 
     if (mNormalMode && mUpgTarget != 3) {
         // The application restarts into its loader: the unit leaves the bus and comes back.
@@ -476,7 +469,7 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
     if (!IsDeviceOpen()) {
         DebugLog(L"UpgradeStart Device not Connected\n");
         FreeUpgImages();
-        mUpgState = UPG_IDLE;
+        SetUpgState(UpgState::Idle);
         DebugLog(L"UpgradeStart UPG_CONNECT_FAIL\n");
         return UPG_CONNECT_FAIL;
     }
@@ -507,7 +500,7 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
 
 std::uint8_t DeviceLink::UpgradeStep() {
     const std::int16_t step = mUpgIoStep;
-    const std::int32_t state = mUpgState;
+    const UpgState state = UpgStateNow();
     const bool mcu = mUpgTarget != 1;
     const bool bl = mUpgTarget == 3;
 
@@ -515,15 +508,15 @@ std::uint8_t DeviceLink::UpgradeStep() {
         mUpgIoStep = 2;
         return UpgProgress();
     }
-    // Step 0 in state 49 means the last read brought something other than this chunk's
+    // Step 0 while WaitingBinDataAck means the last read brought something other than this chunk's
     // acknowledgement: read again rather than stand still.
-    if (step == 2 || (step == 0 && state == UPG_WAITING_BIN_DATA_ACK)) {
+    if (step == 2 || (step == 0 && state == UpgState::WaitingBinDataAck)) {
         if (!IsDeviceOpen()) {
             mUpgIoStep = 3;
-            mUpgState = UPG_FAILED;
+            SetUpgState(UpgState::Failed);
             return UpgProgress();
         }
-        if (state != UPG_WAITING_BIN_DATA_ACK) {
+        if (state != UpgState::WaitingBinDataAck) {
             // Already acknowledged (read by another reader): nothing to wait for.
             mUpgIoStep = 0;
             return UpgProgress();
@@ -540,14 +533,14 @@ std::uint8_t DeviceLink::UpgradeStep() {
             if (frame::logdetail::LogOpen())
                 DebugLog(L"data return from devices is: %ls\n", DumpLastRead(buffer, count, true));
         }
-        if (mUpgState != UPG_WAITING_BIN_DATA_ACK) {
+        if (!InUpgState(UpgState::WaitingBinDataAck)) {
             mUpgIoStep = 0;
         } else if (mUpgSilentReads >= 3 || platform::NowMs() - mUpgChunkSentMs >= UPG_ACK_GIVE_UP_MS) {
             // A device that stops acknowledging must not hold the transfer (and its window) for ever.
             DebugLog(L"no acknowledgement for %d ms, upgrade failed\n",
                      static_cast<int>(platform::NowMs() - mUpgChunkSentMs));
             mUpgIoStep = 3;
-            mUpgState = UPG_FAILED;
+            SetUpgState(UpgState::Failed);
         } else {
             // NOT_READY, or a frame that was not the acknowledgement: read again.
             mUpgIoStep = 1;
@@ -556,12 +549,13 @@ std::uint8_t DeviceLink::UpgradeStep() {
     }
 
     switch (state) {
-        case UPG_READY:
+        case UpgState::Ready:
             if (mcu) {
                 if (mMcuRemaining == 0) {
-                    SendNoRead(CMD_MCU, bl ? 0xA3 : 0x04, OP_SET, nullptr, 0);
+                    // A finish that never reached the device is a failed transfer, not a finished one.
+                    if (!SendNoRead(CMD_MCU, bl ? 0xA3 : 0x04, OP_SET, nullptr, 0)) break;
                     mUpgIoStep = 3;
-                    mUpgState = UPG_FINISH;
+                    SetUpgState(UpgState::Finish);
                     DebugLog(bl ? L"upgrade mcu bootloader finished!\n" : L"upgrade mcu finished!\n");
                     return UpgProgress();
                 }
@@ -573,7 +567,7 @@ std::uint8_t DeviceLink::UpgradeStep() {
                 std::memset(mUpgChunk, 0, 4 + kMcuChunk);
                 wire::PutBe32(mUpgChunk, mMcuRemaining);
                 std::memcpy(mUpgChunk + 4, mMcuImage.data() + mMcuRemaining, n);
-                mUpgState = UPG_WAITING_BIN_DATA_ACK;
+                SetUpgState(UpgState::WaitingBinDataAck);
                 mUpgChunkSentMs = platform::NowMs();
                 mUpgSilentReads = 0;
                 mUpgIoStep = 1;
@@ -581,9 +575,9 @@ std::uint8_t DeviceLink::UpgradeStep() {
                 return UpgProgress();
             }
             if (mDspSent >= mDspImageSize) {
-                SendNoRead(CMD_FLASH, 0x05, OP_SET, nullptr, 0);
+                if (!SendNoRead(CMD_FLASH, 0x05, OP_SET, nullptr, 0)) break;
                 mUpgIoStep = 3;
-                mUpgState = UPG_FINISH;
+                SetUpgState(UpgState::Finish);
                 DebugLog(L"upgrade dsp finished!\n");
                 return UpgProgress();
             } else {
@@ -595,32 +589,32 @@ std::uint8_t DeviceLink::UpgradeStep() {
                 DebugLog(L"Total file len %ld; current read pos: %ld;  has read len %ld.\n",
                          static_cast<long>(mDspImageSize), static_cast<long>(n), static_cast<long>(mDspSent));
                 if (!IsDeviceOpen()) break;
-                mUpgState = UPG_WAITING_BIN_DATA_ACK;
+                SetUpgState(UpgState::WaitingBinDataAck);
                 mUpgChunkSentMs = platform::NowMs();
                 mUpgSilentReads = 0;
                 mUpgIoStep = 1;
                 if (!Flash_Upg_Data(pos, mUpgChunk, static_cast<std::uint8_t>(n))) break;
                 return UpgProgress();
             }
-        case UPG_FINISH:
-        case UPG_FAILED: {
+        case UpgState::Finish:
+        case UpgState::Failed: {
             if (!mcu) MCU_Reboot_Ctrl();
             FreeUpgImages();
-            mUpgState = UPG_IDLE;
+            SetUpgState(UpgState::Idle);
             mUpgIoStep = 3;
-            return state == UPG_FINISH ? UPG_STEP_FINISHED : UPG_STEP_FAILED;
+            return state == UpgState::Finish ? UPG_STEP_FINISHED : UPG_STEP_FAILED;
         }
         default:
             // 16, 32, 96 or idle: nothing to send. A closed device still ends a transfer.
-            if (state != UPG_IDLE && !IsDeviceOpen()) {
+            if (state != UpgState::Idle && !IsDeviceOpen()) {
                 mUpgIoStep = 3;
-                mUpgState = UPG_FAILED;
+                SetUpgState(UpgState::Failed);
             }
             return UpgProgress();
     }
     // The device closed or a report write failed while a chunk was due.
     DebugLog(L"upgrade write failed, device %d\n", IsDeviceOpen() ? 1 : 0);
     mUpgIoStep = 3;
-    mUpgState = UPG_FAILED;
+    SetUpgState(UpgState::Failed);
     return UpgProgress();
 }

@@ -27,7 +27,15 @@ bool IsSecretFrame(std::uint8_t cmd, std::uint8_t subcmd, bool fromHost);
 // prefix is empty, as the frame dumps print them.
 std::wstring HexByte(std::uint8_t byte, const wchar_t* prefix);
 
-// Big-endian 32-bit fields (image sizes and checksums, addresses, the login value).
+// Big-endian fields, the byte order of the wire (image sizes and checksums, addresses, the
+// login value, frequencies, times). The 16-bit writer clamps to 0..65535: a value a field
+// cannot carry is limited, never wrapped.
+inline int Be16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
+inline void PutBe16(std::uint8_t* p, std::int32_t v) {
+    const auto u = static_cast<std::uint16_t>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
+    p[0] = static_cast<std::uint8_t>(u >> 8);
+    p[1] = static_cast<std::uint8_t>(u);
+}
 inline std::uint32_t Be32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }

@@ -22,33 +22,6 @@ std::atomic<std::int32_t> gDspRequestCount{0};
 // The handle as the log prints it, a number that tells connections apart.
 int HandleNumber(const hid_device* h) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(h)); }
 
-// Frame position of each byte as the parser would see it, for masking secret data in the
-// receive dump without disturbing the parser itself.
-struct DumpTracker {
-    std::uint8_t state, len, cmd, sub;
-    bool Secret(std::uint8_t byte) {
-        bool secret = false;
-        switch (state) {
-            case 0: state = byte == 0xAA ? 1 : 0; break;
-            case 1: state = byte == 0x55 ? 2 : 1; break;
-            case 2:
-                len = byte;
-                state = (len < PACKET_LEN_MIN || len > PACKET_LEN_MAX) ? (byte == 0xAA ? 1 : 0) : 3;
-                break;
-            case 3: cmd = byte; state = 4; break;
-            default:
-                if (state == len + 3) {
-                    state = 0;
-                } else {
-                    if (state == 4) sub = byte;
-                    secret = state >= 6 && wire::IsSecretFrame(cmd, sub, false);
-                    ++state;
-                }
-        }
-        return secret;
-    }
-};
-
 }  // namespace
 
 // ---- Handle guard ---------------------------------------------------------------------
@@ -92,37 +65,35 @@ void DeviceLink::OpenHIDDevice(std::string path) {
         return;
     }
 
+    // The four identification strings; three or more unreadable mean no usable device.
+    using StringRead = int (*)(hid_device*, wchar_t*, size_t);
+    struct IdString {
+        StringRead read;
+        const wchar_t* failure;
+        const wchar_t* line;
+    };
+    static const IdString kStrings[] = {
+        {&hid_get_manufacturer_string, L"Unable to read manufacturer string\n", L"Manufacturer String: %ls\n"},
+        {&hid_get_product_string, L"Unable to read product string\n", L"Product String: %ls\n"},
+        {&hid_get_serial_number_string, L"Unable to read serial number string\n", nullptr},
+        {[](hid_device* d, wchar_t* t, size_t n) { return hid_get_indexed_string(d, 1, t, n); },
+         L"Unable to read indexed string 1\n", L"Indexed String 1: %ls\n"},
+    };
     constexpr int kMaxStr = 255;
     wchar_t text[kMaxStr + 1];
     int failures = 0;
-    text[0] = 0;
-    if (hid_get_manufacturer_string(h, text, kMaxStr) < 0) {
-        DebugLog(L"Unable to read manufacturer string\n");
-        ++failures;
+    for (const IdString& s : kStrings) {
+        text[0] = 0;
+        if (s.read(h, text, kMaxStr) < 0) {
+            DebugLog(s.failure);
+            ++failures;
+        }
+        text[kMaxStr] = 0;
+        if (s.line)
+            DebugLog(s.line, static_cast<const wchar_t*>(text));
+        else
+            DebugLog(L"Serial Number String: (%d) %ls\n", static_cast<int>(text[0]), static_cast<const wchar_t*>(text));
     }
-    text[kMaxStr] = 0;
-    DebugLog(L"Manufacturer String: %ls\n", static_cast<const wchar_t*>(text));
-    text[0] = 0;
-    if (hid_get_product_string(h, text, kMaxStr) < 0) {
-        DebugLog(L"Unable to read product string\n");
-        ++failures;
-    }
-    text[kMaxStr] = 0;
-    DebugLog(L"Product String: %ls\n", static_cast<const wchar_t*>(text));
-    text[0] = 0;
-    if (hid_get_serial_number_string(h, text, kMaxStr) < 0) {
-        DebugLog(L"Unable to read serial number string\n");
-        ++failures;
-    }
-    text[kMaxStr] = 0;
-    DebugLog(L"Serial Number String: (%d) %ls\n", static_cast<int>(text[0]), static_cast<const wchar_t*>(text));
-    text[0] = 0;
-    if (hid_get_indexed_string(h, 1, text, kMaxStr) < 0) {
-        DebugLog(L"Unable to read indexed string 1\n");
-        ++failures;
-    }
-    text[kMaxStr] = 0;
-    DebugLog(L"Indexed String 1: %ls\n", static_cast<const wchar_t*>(text));
 
     if (failures >= 3) {
         DebugLog(L"read HID info error, unable open device correctly\n");
@@ -130,6 +101,12 @@ void DeviceLink::OpenHIDDevice(std::string path) {
         return;
     }
     hid_set_nonblocking(h, 1);
+    {
+        // A frame left half-collected by an earlier connection must not swallow the first
+        // reply of this one.
+        std::lock_guard<TransportLock> t(mCmdLock);
+        mParser.Reset();
+    }
     std::lock_guard<std::mutex> g(mHandleLock);
     mHidHandle = h;
 }
@@ -197,17 +174,19 @@ bool DeviceLink::SendCtrlCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uin
     {
         // One write at a time; a writer waits for another thread's write, never longer
         // than 2000 ms, and never takes the in-progress flag away from it.
+        // The deadline is on the clock in force; the wait ends early when the other write
+        // ends or the device closes (both notify mWriteCv).
         std::unique_lock<std::mutex> g(mWriteLock);
         while (WRITE_ROPRT.load()) {
-            if (platform::NowMs() - start > WRITE_WAIT_MS) {
-                DebugLog(L"time out, break out send cmd!\n");
-                return false;
-            }
             if (!IsDeviceOpen()) {
                 DebugLog(L"mHidHandle is NULL, break out send cmd!\n");
                 return false;
             }
-            mWriteCv.wait_for(g, std::chrono::milliseconds(5));
+            if (platform::NowMs() - start > WRITE_WAIT_MS) {
+                DebugLog(L"time out, break out send cmd!\n");
+                return false;
+            }
+            mWriteCv.wait_for(g, std::chrono::milliseconds(2));
         }
         WRITE_ROPRT = 1;
     }
@@ -227,7 +206,8 @@ bool DeviceLink::SendCtrlCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uin
         std::wstring dump;
         dump.reserve(HID_OUT_REPORT_SIZE * 3);
         for (std::size_t i = 0; i < HID_OUT_REPORT_SIZE; ++i)
-            dump += (secret && i >= 7 && i < 7u + n) ? std::wstring(L"xx ") : wire::HexByte(report[i], L"");
+            // Data and CHK: the checksum would give away the byte sum of the secret.
+            dump += (secret && i >= 7 && i <= 7u + n) ? std::wstring(L"xx ") : wire::HexByte(report[i], L"");
         // The whole dump is one call, so another thread's line cannot split it.
         DebugLog(L"begain to write data to devices:%ls\n", dump);
     }
@@ -260,10 +240,14 @@ bool DeviceLink::ReadHIDData(std::uint8_t* buffer, std::uint32_t timeoutMs) {
     return ReadReport(buffer, timeoutMs) == ReadOutcome::Data;
 }
 
-DeviceLink::ReadOutcome DeviceLink::ReadReport(std::uint8_t* buffer, std::uint32_t timeoutMs) {
-    std::lock_guard<std::recursive_mutex> g(mCmdLock);
+DeviceLink::ReadOutcome DeviceLink::ReadReport(std::uint8_t* buffer, std::uint32_t timeoutMs, bool quiet) {
+    if (!mCmdLock.TryLockFor(timeoutMs)) {
+        DebugLog(L"ReadHIDData: link busy for %d ms\n", static_cast<int>(timeoutMs));
+        return ReadOutcome::Timeout;
+    }
+    std::lock_guard<TransportLock> g(mCmdLock, std::adopt_lock);
     const std::uint64_t start = platform::NowMs();
-    DebugLog(L"ReadHIDData timestart = %ld\n", static_cast<long>(static_cast<std::uint32_t>(start)));
+    if (!quiet) DebugLog(L"ReadHIDData timestart = %ld\n", static_cast<long>(static_cast<std::uint32_t>(start)));
 
     int count = 0;
     std::uint64_t waited = 0;  // sum of the slices asked for; bounds the loop on any clock
@@ -285,24 +269,31 @@ DeviceLink::ReadOutcome DeviceLink::ReadReport(std::uint8_t* buffer, std::uint32
         waited += slice;
         // An error is not retried: after an unplug it would only repeat until the time-out.
         if (count != 0) break;
+        // A slice without bytes while a frame is half collected: the device sends a frame's
+        // reports back to back, so that frame was a false start; what it took is scanned
+        // again, and may hold the awaited reply.
+        if (slice > 0 && mParser.Collecting()) {
+            DrainRing(true);
+            if (mAwaiting && mAwaitMatched) return ReadOutcome::Data;
+        }
         if (waited >= timeoutMs || platform::NowMs() - start >= timeoutMs) break;
     }
-    DebugLog(L"ReadHIDData done timeend-timestart = %ld\n", static_cast<long>(platform::NowMs() - start));
-    DebugLog(L"ReadHIDData NumberOfBytesRead = %d\n", count);
+    if (!quiet || count > 0) {
+        DebugLog(L"ReadHIDData done timeend-timestart = %ld\n", static_cast<long>(platform::NowMs() - start));
+        DebugLog(L"ReadHIDData NumberOfBytesRead = %d\n", count);
+    }
     if (count <= 0) {
         mLastReadCount = 0;
         return count < 0 ? ReadOutcome::Failed : ReadOutcome::Timeout;
     }
 
-    // Which bytes are secret is known only from the parser's state before this report, so
-    // it is noted now for every later dump of the same bytes.
-    DumpTracker tracker{mParseState, mParseLen, mParseCmd, mPayload[0]};
-    mLastReadSecret = 0;
-    for (int i = 0; i < count && i < 64; ++i)
-        if (tracker.Secret(buffer[i])) mLastReadSecret |= std::uint64_t{1} << i;
+    // Secret bytes are found by content, wherever a secret frame's header stands, and the
+    // mask travels with the bytes into the parser's own trace.
+    mLastReadSecret = mParser.MarkSecrets(buffer, static_cast<std::size_t>(count));
     if (frame::logdetail::LogOpen()) DebugLog(L"read data: %ls\n", DumpLastRead(buffer, count, false));
-    for (int i = 0; i < count; ++i) PushRxByte(buffer[i]);
-    DrainRxRing();
+    mParser.Push(buffer, static_cast<std::size_t>(std::min(count, static_cast<int>(HID_IN_REPORT_SIZE))),
+                 mLastReadSecret);
+    DrainRing();
     return ReadOutcome::Data;
 }
 
@@ -324,65 +315,48 @@ std::wstring DeviceLink::DumpLastRead(const std::uint8_t* buffer, int count, boo
 }
 
 void DeviceLink::PushRxByte(std::uint8_t byte) {
-    mRxRing[mRxWriteIndex] = byte;
-    mRxWriteIndex = (mRxWriteIndex + 1) & (RX_RING_SIZE - 1);
+    std::lock_guard<TransportLock> g(mCmdLock);
+    mParser.Push(&byte, 1, mParser.MarkSecrets(&byte, 1));
 }
 
-void DeviceLink::DrainRxRing() {
-    std::lock_guard<std::recursive_mutex> g(mCmdLock);
-    while (mRxReadIndex != mRxWriteIndex && !mClosing) {
-        mParseByte = mRxRing[mRxReadIndex];
-        mRxReadIndex = (mRxReadIndex + 1) & (RX_RING_SIZE - 1);
-        mParseState = packet_parse_byte(mParseState, mParseByte);
-    }
-}
+void DeviceLink::DrainRxRing() { DrainRing(); }
 
-// ---- Parser and dispatch --------------------------------------------------------------
-
-std::uint8_t DeviceLink::packet_parse_byte(std::uint8_t state, std::uint8_t byte) {
-    switch (state) {
-        case 0:
-            return byte == 0xAA ? 1 : 0;
-        case 1:
-            return byte == 0x55 ? 2 : 1;  // bytes between the sync bytes are skipped
-        case 2:
-            mParseLen = byte;
-            // A LEN outside 3..61 cannot make a frame: hunt again at once rather than
-            // swallow the next frames, and take a sync byte here as a new start.
-            if (byte < PACKET_LEN_MIN || byte > PACKET_LEN_MAX) return byte == 0xAA ? 1 : 0;
-            return 3;
-        case 3:
-            mParseCmd = byte;
-            return 4;
-        default:
-            break;
-    }
-    const bool secret = state >= 6 && wire::IsSecretFrame(mParseCmd, mPayload[0], false);
-    if (secret)
-        DebugLog(L"packet_process: temp_index(0x%02x), packet_length(0x%02x), packet_byte(xx)\n", state,
-                 mParseLen + 3);
+void DeviceLink::DrainRing(bool quiet) {
+    std::lock_guard<TransportLock> g(mCmdLock);
+    const FrameParser::Sink sink = [this](std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload, bool) {
+        packet_process(len, cmd, payload);
+    };
+    const FrameParser::ByteTrace trace = [](std::uint8_t position, std::uint8_t frameEnd, std::uint8_t byte, bool secret) {
+            if (secret)
+                DebugLog(L"packet_process: temp_index(0x%02x), packet_length(0x%02x), packet_byte(xx)\n", position,
+                         frameEnd);
+            else
+                DebugLog(L"packet_process: temp_index(0x%02x), packet_length(0x%02x), packet_byte(0x%02x)\n",
+                         position, frameEnd, byte);
+        };
+    const FrameParser::SumTrace sum = [](std::uint8_t sum, bool secret) {
+            // The sum of a secret frame gives away the byte sum of the secret.
+            if (secret)
+                DebugLog(L"packet_checksum: temp_sum(xx)\n");
+            else
+                DebugLog(L"packet_checksum: temp_sum(0x%08x)\n", static_cast<std::uint32_t>(sum));
+        };
+    if (quiet)
+        mParser.Flush(sink, trace, sum);
     else
-        DebugLog(L"packet_process: temp_index(0x%02x), packet_length(0x%02x), packet_byte(0x%02x)\n", state,
-                 mParseLen + 3, byte);
-    if (state == mParseLen + 3) {
-        if (packet_checksum(mParseLen, mParseCmd, mPayload) == byte) packet_process(mParseLen, mParseCmd, mPayload);
-        return 0;
-    }
-    if (state >= 64) return 0;  // cannot happen with LEN <= 61; kept as the last guard
-    mPayload[state - 4] = byte;
-    return static_cast<std::uint8_t>(state + 1);
+        mParser.Drain(sink, trace, sum, [this] { return mClosing.load(); });
 }
 
-std::uint8_t DeviceLink::packet_checksum(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload) {
-    const std::uint8_t sum = wire::FrameChecksum(len, cmd, payload);
-    DebugLog(L"packet_checksum: temp_sum(0x%08x)\n", static_cast<std::uint32_t>(sum));
-    return sum;
-}
+// ---- Dispatch -------------------------------------------------------------------------
 
 void DeviceLink::packet_process(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload) {
     if (len < PACKET_LEN_MIN) return;  // no SUB and OP of its own
     if (mFrameTap) mFrameTap(mFrameTapContext, len, cmd, payload);
-    if (mAwaiting && cmd == mAwaitCmd && payload[0] == mAwaitSub && payload[1] == mAwaitOp) mAwaitMatched = true;
+    // Whether this frame answers the command being awaited is decided after its decoder ran:
+    // a frame the decoder dropped answers nothing.
+    const bool candidate =
+        mAwaiting && !mAwaitMatched && cmd == mAwaitCmd && payload[0] == mAwaitSub && payload[1] == mAwaitOp;
+    mFrameRejected = false;
     switch (cmd) {
         case CMD_DSP:
             DebugLog(L"packet_process: packet_type(CMD_DSP)\n");
@@ -406,4 +380,15 @@ void DeviceLink::packet_process(std::uint8_t len, std::uint8_t cmd, const std::u
         default:
             break;
     }
+    if (!candidate || mFrameRejected) return;
+    if (payload[1] == OP_ACK && len > PACKET_LEN_MIN) {
+        const std::uint8_t code = payload[2];
+        if (code == NOT_READY && mAwaitPastNotReady) {
+            DebugLog(L"cmd 0x%02x subcmd 0x%02x: NOT_READY, waiting for ACK_READY\n", cmd, payload[0]);
+            return;
+        }
+        // A refusal; for the scene transactions anything but ACK_READY is one.
+        mAwaitRefused = code == NOT_READY || (mAwaitPastNotReady && code != ACK_READY);
+    }
+    mAwaitMatched = true;
 }

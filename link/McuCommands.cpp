@@ -13,11 +13,7 @@ namespace {
 // A one-byte field: values outside what a byte can carry are clamped, never wrapped.
 std::uint8_t Byte(std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v, -128, 255)); }
 std::uint8_t SignedByte(std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v, -128, 127)); }
-void PutBe16(std::uint8_t* p, std::int32_t v) {
-    const auto u = static_cast<std::uint16_t>(std::clamp(v, 0, 0xFFFF));
-    p[0] = static_cast<std::uint8_t>(u >> 8);
-    p[1] = static_cast<std::uint8_t>(u);
-}
+using wire::PutBe16;
 
 }  // namespace
 

@@ -3,10 +3,12 @@
 // other chip platform only; unused while the model's platform switch is off).
 //
 // The tool runs from an argument vector, never through a shell, with standard output and
-// standard error captured together and read as they arrive. Its program file must lie
-// inside the folder it was unpacked into: the path is resolved (links followed) before
-// the check, so neither "..", an absolute path elsewhere nor a link out of the folder can
-// make something else run.
+// standard error captured together and read as they arrive (the last 1 MiB is kept; the
+// completion text stands at the end). Its program file must lie inside the folder it was
+// unpacked into: it is opened there one name at a time without following any link and
+// without "..", and exactly that open file is run, so neither an absolute path elsewhere,
+// a link, nor a folder swapped for a link between the check and the start can make
+// something else run.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -17,22 +17,15 @@ constexpr double kFloorDb = -400.0;
 // instead of infinity, so no curve ever carries a non-finite value.
 constexpr double kCeilDb = 400.0;
 
-constexpr double kWMin = 2.0 * kPi * kMinSectionHz / kFilterSampleRate;
-constexpr double kWMax = 2.0 * kPi * kMaxSectionHz / kFilterSampleRate;
-
 double LimitW(double w) {
-    if (!(w >= kWMin)) return kWMin;  // also NaN
-    return w > kWMax ? kWMax : w;
+    if (!(w >= kMinSectionW)) return kMinSectionW;  // also NaN
+    return w > kMaxSectionW ? kMaxSectionW : w;
 }
 
 // Normalised frequency 2 pi f / fs of an EQ band, held in the crossover range.
 double BandW(double fs, double f) {
     if (!(fs > 0.0) || !std::isfinite(fs)) fs = kFilterSampleRate;
-    double hz = f;
-    const double top = kMaxSectionHz * fs / kFilterSampleRate;
-    if (!(hz >= kMinSectionHz)) hz = kMinSectionHz;
-    if (hz > top) hz = top;
-    return 2.0 * kPi * hz / fs;
+    return LimitW(2.0 * kPi * f / fs);
 }
 
 double BandQ(double q) { return q >= kMinSectionQ && std::isfinite(q) ? q : kMinSectionQ; }

@@ -11,6 +11,7 @@
 //    prepared ResponseAxis. It runs on every drag of an EQ point, so it shares the trig
 //    of the axis between sections and takes one logarithm and one arctangent per point.
 #include <array>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -20,12 +21,15 @@ inline constexpr int kCurvePointCount = 512;
 // Smallest Q a band section is designed with; the device's own range starts at 0.5, so
 // this only keeps Q 0 or a negative Q from dividing by zero.
 inline constexpr double kMinSectionQ = 0.01;
-// Frequency range every section is designed within: the crossover range of
-// DesignPassFilter, applied to EQ bands too so that 0 Hz (0/0) or the Nyquist frequency
-// (a zero denominator) cannot reach the formulas. Bands of the device's 20..20000 Hz
-// are not affected.
-inline constexpr double kMinSectionHz = 0.0025;
-inline constexpr double kMaxSectionHz = 22000.0;
+// Normalised frequency range (w = 2 pi f / fs) every section is designed within: the
+// crossover range of DesignPassFilter, applied to EQ bands too so that 0 Hz (0/0) or the
+// Nyquist frequency (a zero denominator) cannot reach the formulas. The figures are the
+// design's own, rounded as it rounds them: 2 pi x 5.2083333e-8 and 2 pi x 0.4583333, about
+// 0.0025 Hz and 21999.998 Hz at 48000 Hz (the top is 1.6e-3 Hz short of 22000 Hz, which
+// moves a Bessel design near 20 kHz by up to 1.6e-5 dB). Bands of the device's
+// 20..20000 Hz are not affected.
+inline constexpr double kMinSectionW = 2.0 * std::numbers::pi * 5.2083333e-8;
+inline constexpr double kMaxSectionW = 2.0 * std::numbers::pi * 0.4583333;
 
 // One section: H(z) = (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2), a0 = 1.
 struct Biquad {
@@ -71,8 +75,10 @@ PassDesign DesignPassFilter(int kind, double cutoffHz, int type, int slope);
 
 // Magnitude (dB) and phase (rad) of one section over the axis, with the axis's
 // second-to-last point taken as the Nyquist frequency. A point where |H|^2 is 1e-8 or
-// less reads -400 dB with phase 0; a point exactly on a pole (an undamped section at its
-// cut-off) reads +400 dB with phase 0, so curves never carry infinities. Writes
+// less reads -400 dB with phase 0; where |H|^2 overflows (beside a pole: an undamped
+// section at its cut-off) it reads +400 dB with phase 0; where H is no number at all (its
+// denominator exactly 0, a point exactly on a pole) it reads -400 dB with phase 0, as at
+// the floor. Curves never carry infinities. Writes
 // min(axis, mag, phase sizes) points; an axis of fewer than 2 points gives 0 dB and
 // phase 0.
 void FilterResponse(const Biquad& section, std::span<const double> axis, std::span<double> magDb,

@@ -20,6 +20,10 @@ inline constexpr int kCustomEqBands = 20;
 inline constexpr int kCustomEqFirstBand = 11;  // the custom EQ works on bands 12..31
 inline constexpr int kCurvePoints = 512;
 inline constexpr std::int32_t kNoViceSource = 10;  // mCsmViceSource: no source mixed in
+// A channel's gain in dB: the channel volume slider runs from -600 to 0 tenths of a dB
+// (the device takes it as an attenuation of 0 or more).
+inline constexpr float kMinChannelGainDb = -60.0f;
+inline constexpr float kMaxChannelGainDb = 0.0f;
 
 // Input sources, the first index of every per-source table.
 enum InputSource : std::int32_t {
@@ -121,7 +125,7 @@ struct Crossover {
 // Per-output channel record.
 struct OutputChannel {
     std::int32_t eqSize = 0;  // EQ bands in use on this output
-    float gain = 0.0f;        // dB
+    float gain = 0.0f;        // dB, kMinChannelGainDb..kMaxChannelGainDb
     bool mute = false;
     float delay = 0.0f;  // ms
     bool phase = true;   // inverted; Profile::Reset sets false

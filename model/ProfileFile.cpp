@@ -470,8 +470,8 @@ bool ProfileFile::ReadChannels(const cJSON* obj, Profile& p) {
     for (const cJSON* item = arr->child; item; item = item->next, ++ch) {
         if (!cJSON_IsObject(item)) return false;
         OutputChannel& c = p.mChannels[ch];
-        const double floatMax = std::numeric_limits<float>::max();
-        if (!ReadIndex(item, "eqSize", 0, kMaxBands, c.eqSize) || !ReadDouble(item, "gain", -floatMax, floatMax, c.gain) ||
+        if (!ReadIndex(item, "eqSize", 0, kMaxBands, c.eqSize) ||
+            !ReadDouble(item, "gain", kMinChannelGainDb, kMaxChannelGainDb, c.gain) ||
             !ReadBool(item, "mute", c.mute) || !ReadDouble(item, "delay", 0.0, maxDelay, c.delay) ||
             !ReadInt(item, "solo", c.solo) || !ReadBool(item, "phase", c.phase) || !ReadBool(item, "bypass", c.bypass))
             return false;
@@ -489,9 +489,14 @@ bool ProfileFile::ReadChannels(const cJSON* obj, Profile& p) {
 }
 
 bool ProfileFile::ReadHeader(const cJSON* obj, Profile& p) {
-    return ReadIndex(obj, "source", 0, kSources - 1, p.mInputSource) && ReadInt(obj, "mainVolume", p.mMainVolume) &&
-           ReadInt(obj, "acc", p.mAccDelay) && ReadInt(obj, "subVolume", p.mSubVolume) &&
-           ReadBool(obj, "mainVolumeMute", p.mMainMute);
+    if (!ReadIndex(obj, "source", 0, kSources - 1, p.mInputSource) || !ReadInt(obj, "mainVolume", p.mMainVolume) ||
+        !ReadInt(obj, "acc", p.mAccDelay) || !ReadInt(obj, "subVolume", p.mSubVolume) ||
+        !ReadBool(obj, "mainVolumeMute", p.mMainMute))
+        return false;
+    const std::int32_t lo = std::min(mModel.mMAIN_VOLUME_MIN, mModel.mMAIN_VOLUME_MAX);
+    const std::int32_t hi = std::max(mModel.mMAIN_VOLUME_MIN, mModel.mMAIN_VOLUME_MAX);
+    p.mMainVolume = std::clamp(p.mMainVolume, lo, hi);
+    return true;
 }
 
 bool ProfileFile::ReadBody(const cJSON* obj, Profile& p) {
@@ -521,19 +526,37 @@ int ProfileFile::CheckModel(const cJSON* obj) const {
     return SaturatedInt(model->valuedouble) == mModel.mFwModelID ? 1 : 0;
 }
 
-ProfileFileResult ProfileFile::LoadSceneText(std::string_view text, Profile& target, bool interactive) {
-    ProfileFileResult result;
+bool ProfileFile::BeginLoad(std::string_view text, bool sayLoadError, ProfileFileResult& result, int& model) {
     if (!ParseText(text)) {
-        if (interactive) result.message = kLoadError;
-        return result;
+        if (sayLoadError) result.message = kLoadError;
+        return false;
     }
-    const int model = CheckModel(mTree);
+    model = CheckModel(mTree);
     if (model == 0) {
+        // Another model's file is said whether or not the load is interactive.
         result.message = kNotMatch;
         DebugLog(L"read profile file error! error1\n");
         FreeParse();
+        return false;
+    }
+    return true;
+}
+
+ProfileFileResult ProfileFile::LoadFile(const fs::path& path, bool sayLoadError,
+                                        const std::function<ProfileFileResult(std::string_view)>& load) {
+    const std::optional<std::string> text = ReadFileToBuffer(path);
+    if (!text) {
+        ProfileFileResult result;
+        if (sayLoadError) result.message = kLoadError;
         return result;
     }
+    return load(*text);
+}
+
+ProfileFileResult ProfileFile::LoadSceneText(std::string_view text, Profile& target, bool interactive) {
+    ProfileFileResult result;
+    int model = 0;
+    if (!BeginLoad(text, interactive, result, model)) return result;
     auto scratch = std::make_unique<Profile>(target);
     if (model == 1 && cJSON_IsObject(mTree) && ReadHeader(mTree, *scratch) && ReadBody(mTree, *scratch)) {
         target = *scratch;
@@ -550,30 +573,15 @@ ProfileFileResult ProfileFile::LoadSceneText(std::string_view text, Profile& tar
 }
 
 ProfileFileResult ProfileFile::LoadSceneFile(const fs::path& path, Profile& target, bool interactive) {
-    const std::optional<std::string> text = ReadFileToBuffer(path);
-    if (!text) {
-        ProfileFileResult result;
-        if (interactive) result.message = kLoadError;
-        return result;
-    }
-    return LoadSceneText(*text, target, interactive);
+    return LoadFile(path, interactive, [&](std::string_view text) { return LoadSceneText(text, target, interactive); });
 }
 
 ProfileFileResult ProfileFile::LoadWholeText(std::string_view text, Profile& live,
                                              std::span<SceneNameSlot, kProfileSceneCount> names,
                                              std::span<Profile, kProfileSceneCount> scenes) {
     ProfileFileResult result;
-    if (!ParseText(text)) {
-        result.message = kLoadError;
-        return result;
-    }
-    const int model = CheckModel(mTree);
-    if (model == 0) {
-        result.message = kNotMatch;
-        DebugLog(L"read profile file error! error1\n");
-        FreeParse();
-        return result;
-    }
+    int model = 0;
+    if (!BeginLoad(text, true, result, model)) return result;
     auto liveScratch = std::make_unique<Profile>(live);
     std::array<SceneNameSlot, kProfileSceneCount> nameScratch{};
     std::vector<std::unique_ptr<Profile>> sceneScratch;
@@ -618,11 +626,5 @@ ProfileFileResult ProfileFile::LoadWholeText(std::string_view text, Profile& liv
 ProfileFileResult ProfileFile::LoadWholeFile(const fs::path& path, Profile& live,
                                              std::span<SceneNameSlot, kProfileSceneCount> names,
                                              std::span<Profile, kProfileSceneCount> scenes) {
-    const std::optional<std::string> text = ReadFileToBuffer(path);
-    if (!text) {
-        ProfileFileResult result;
-        result.message = kLoadError;
-        return result;
-    }
-    return LoadWholeText(*text, live, names, scenes);
+    return LoadFile(path, true, [&](std::string_view text) { return LoadWholeText(text, live, names, scenes); });
 }

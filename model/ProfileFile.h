@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -119,6 +120,13 @@ private:
     bool ReadBody(const cJSON* obj, Profile& p);
     // 1: "model" is this model's id; 0: it is another model's; -1: missing or no number.
     int CheckModel(const cJSON* obj) const;
+    // What both loaders do first: parse the text (a failure is the load error, said when
+    // `sayLoadError`) and check its model (another model's file is "not match"). False,
+    // with `result` filled and nothing parsed left, when the load ends there.
+    bool BeginLoad(std::string_view text, bool sayLoadError, ProfileFileResult& result, int& model);
+    // Reads the file whole (the load error when it cannot be had) and hands it to `load`.
+    ProfileFileResult LoadFile(const std::filesystem::path& path, bool sayLoadError,
+                               const std::function<ProfileFileResult(std::string_view)>& load);
 
     const ModelCfg& mModel;
     int mOutputs;     // N

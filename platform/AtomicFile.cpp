@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -36,8 +38,29 @@ void SyncFolderOf(const std::string& path) {
 
 }  // namespace
 
+void RemoveStaleSiblings(const std::string& target, std::string_view marker, int olderThanSeconds) {
+    const auto slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + std::string(marker);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const int dfd = ::dirfd(d);
+    const std::time_t cutoff = std::time(nullptr) - olderThanSeconds;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name.size() <= prefix.size() || !name.starts_with(prefix)) continue;
+        struct stat st {};
+        // Never through a link, and only plain files.
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_mtime >= cutoff) continue;
+        ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode,
                          bool (*beforeRename)(const std::string& tempPath)) {
+    RemoveStaleSiblings(path, ".tmp.");
     std::vector<char> name(path.begin(), path.end());
     for (char c : std::string_view(".tmp.XXXXXX")) name.push_back(c);
     name.push_back('\0');

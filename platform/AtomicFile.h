@@ -15,6 +15,13 @@ namespace platform {
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600,
                          bool (*beforeRename)(const std::string& tempPath) = nullptr);
 
+// Removes the regular files in the folder of `target` whose names start with the name
+// part of `target` followed by `marker` and that were last changed more than
+// `olderThanSeconds` ago: temporaries a crashed writer left behind. A running writer's
+// temporary is younger than that and stays. Atomic writes call it for ".tmp." before
+// writing, so temporaries of one target never pile up.
+void RemoveStaleSiblings(const std::string& target, std::string_view marker, int olderThanSeconds = 60);
+
 // Creates `dir` and any missing parents (mode 0700); true when it is a folder afterwards.
 bool MakeFolders(const std::string& dir);
 // The user's home folder from HOME, else the password database; empty when neither gives

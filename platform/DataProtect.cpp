@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <cstdio>
 #include <fstream>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -22,14 +23,30 @@ static_assert(crypto_generichash_BYTES_MIN <= kKeyBytes && kKeyBytes <= crypto_g
 using Key = std::array<std::uint8_t, kKeyBytes>;
 
 std::optional<Key> ReadKey(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Never blocks on a FIFO, never follows a link, and never uses a key others can read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "korvel: key file %s is not a plain file; not used\n", path.c_str());
+        ::close(fd);
+        errno = EPERM;
+        return std::nullopt;
+    }
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        std::fprintf(stderr, "korvel: key file %s is open to other users (mode %03o); not used\n", path.c_str(),
+                     static_cast<unsigned>(st.st_mode & 0777));
+        ::close(fd);
+        errno = EPERM;
+        return std::nullopt;
+    }
     Key key{};
     std::uint8_t extra;
     const bool ok = ::read(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::read(fd, &extra, 1) == 0;
     ::close(fd);
     if (!ok) {
         sodium_memzero(key.data(), key.size());
+        errno = EINVAL;  // a damaged key is never replaced by a new one
         return std::nullopt;
     }
     return key;
@@ -40,6 +57,8 @@ std::optional<Key> ReadKey(const std::string& path) {
 std::optional<Key> LoadOrMakeKey(const std::string& path) {
     if (auto key = ReadKey(path)) return key;
     if (errno != ENOENT) return std::nullopt;
+    // Candidates of makers that crashed before linking theirs into place.
+    RemoveStaleSiblings(path, ".new.");
     Key fresh{};
     randombytes_buf(fresh.data(), fresh.size());
     const std::string aside = path + ".new." + std::to_string(::getpid()) + "." + std::to_string(randombytes_random());

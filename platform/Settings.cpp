@@ -1,10 +1,11 @@
 #include "platform/Settings.h"
+#include "platform/Text.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
+#include <cstdio>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,14 +28,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 std::string Clean(std::string_view s) {
     std::string out(s);
@@ -67,16 +60,53 @@ std::optional<KeyValue> KeyLine(std::string_view line) {
     return KeyValue{key, Trim(line.substr(eq + 1))};
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return lines;
-    std::string line;
-    while (std::getline(in, line)) {
+// How reading the file went: a missing file is an empty one; a file that exists but cannot
+// be read (no read permission, a FIFO or another non-file) must never be rewritten.
+enum class FileState { Missing, Read, Refused };
+
+void Complain(const std::string& path, const char* what) {
+    std::fprintf(stderr, "korvel: settings file %s %s; not changed\n", path.c_str(), what);
+}
+
+FileState ReadLines(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    // Non-blocking, so that a FIFO in its place is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? FileState::Missing : FileState::Refused;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileState::Refused;
+    }
+    std::string text;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return FileState::Refused;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
+        at = end + 1;
     }
     if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().erase(0, 3);
+    return FileState::Read;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    if (ReadLines(path, lines) != FileState::Read) lines.clear();
     return lines;
 }
 
@@ -88,7 +118,7 @@ struct SectionSpan {
 std::optional<SectionSpan> FindSection(const std::vector<std::string>& lines, std::string_view section) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto name = SectionName(lines[i]);
-        if (!name || !SameName(*name, section)) continue;
+        if (!name || !EqualsNoCase(*name, section)) continue;
         std::size_t end = i + 1;
         while (end < lines.size() && !SectionName(lines[end])) ++end;
         return SectionSpan{i, end};
@@ -102,21 +132,38 @@ std::optional<std::string> Lookup(const std::string& path, std::string_view sect
     if (!span) return std::nullopt;
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         const auto kv = KeyLine(lines[i]);
-        if (kv && SameName(kv->key, Trim(key))) return std::string(kv->value);
+        if (kv && EqualsNoCase(kv->key, Trim(key))) return std::string(kv->value);
     }
     return std::nullopt;
 }
 
-// Holds the in-process lock and the lock file beside the settings file for one change.
+// Holds the in-process lock and the lock file beside the settings file for one change,
+// and the file's lines as they were under that lock. Without the inter-process lock (the
+// lock file is a link, or not a plain file) or without a readable file, no change is made.
 class WriteGuard {
 public:
     explicit WriteGuard(const std::string& path) : mLocal(gWriteLock) {
-        mFd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (mFd >= 0) {
-            while (::flock(mFd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        mFd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat st {};
+        if (mFd < 0 || ::fstat(mFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            Complain(path, "has no usable lock file beside it");
+            return;
         }
+        int rc;
+        while ((rc = ::flock(mFd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            Complain(path, "could not be locked");
+            return;
+        }
+        if (ReadLines(path, lines) == FileState::Refused) {
+            Complain(path, "cannot be read");
+            return;
+        }
+        mOk = true;
     }
+    bool Ok() const { return mOk; }
+    std::vector<std::string> lines;
     ~WriteGuard() {
         if (mFd >= 0) ::close(mFd);  // closing releases the lock
     }
@@ -126,6 +173,7 @@ public:
 private:
     std::lock_guard<std::mutex> mLocal;
     int mFd = -1;
+    bool mOk = false;
 };
 
 bool Store(const std::string& path, const std::vector<std::string>& lines) {
@@ -194,12 +242,13 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
     const std::string v = Clean(value);
 
     WriteGuard guard(path);
-    auto lines = ReadLines(path);
+    if (!guard.Ok()) return false;
+    auto& lines = guard.lines;
     if (const auto span = FindSection(lines, sec)) {
         std::size_t insertAt = span->header + 1;
         for (std::size_t i = span->header + 1; i < span->end; ++i) {
             const auto kv = KeyLine(lines[i]);
-            if (kv && SameName(kv->key, k)) {
+            if (kv && EqualsNoCase(kv->key, k)) {
                 lines[i] = std::string(kv->key) + "=" + v;
                 return Store(path, lines);
             }
@@ -218,7 +267,8 @@ bool DeleteProfileKey(const std::string& path, std::string_view section, std::st
     const std::string sec = std::string(Trim(Clean(section)));
     const std::string k = std::string(Trim(Clean(key)));
     WriteGuard guard(path);
-    auto lines = ReadLines(path);
+    if (!guard.Ok()) return false;
+    const auto& lines = guard.lines;
     const auto span = FindSection(lines, sec);
     if (!span) return true;
     std::vector<std::string> kept(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(span->header + 1));
@@ -226,7 +276,7 @@ bool DeleteProfileKey(const std::string& path, std::string_view section, std::st
     // Every copy of the key goes, so that a later duplicate cannot come back into view.
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         const auto kv = KeyLine(lines[i]);
-        if (kv && SameName(kv->key, k)) {
+        if (kv && EqualsNoCase(kv->key, k)) {
             changed = true;
             continue;
         }
@@ -240,7 +290,8 @@ bool DeleteProfileKey(const std::string& path, std::string_view section, std::st
 bool DeleteProfileSection(const std::string& path, std::string_view section) {
     const std::string sec = std::string(Trim(Clean(section)));
     WriteGuard guard(path);
-    auto lines = ReadLines(path);
+    if (!guard.Ok()) return false;
+    auto& lines = guard.lines;
     bool changed = false;
     while (const auto span = FindSection(lines, sec)) {
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->header),

@@ -12,7 +12,10 @@
 // this process are serialised, and writers in other processes too (a lock file beside the
 // settings file), so two writers never lose each other's keys. Control characters in
 // names and values are replaced by blanks before they are written: a value can never add
-// a line or a section. The file is created with mode 0600.
+// a line or a section. The file is created with mode 0600. A write fails, with a line on
+// standard error, and the file stays as it is when the file exists but cannot be read (it
+// would otherwise be replaced by one holding only the new key), when it or its lock file is
+// not a plain file (a FIFO is refused without blocking), or when the lock file is a link.
 //
 // All texts are UTF-8.
 #include <cstdint>

@@ -237,9 +237,22 @@ std::u16string Utf16FromLeBytes(const std::uint8_t* bytes, std::size_t size) {
     return out;
 }
 
-namespace {
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = AsciiLower(c);
+    return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+namespace {
 
 // Iterative wildcard match with one back-tracking point, linear in practice.
 bool MatchOne(std::string_view name, std::string_view spec) {
@@ -249,7 +262,7 @@ bool MatchOne(std::string_view name, std::string_view spec) {
         if (p < spec.size() && spec[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < spec.size() && (spec[p] == '?' || FoldCase(spec[p]) == FoldCase(name[n]))) {
+        } else if (p < spec.size() && (spec[p] == '?' || AsciiLower(spec[p]) == AsciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {

@@ -45,6 +45,12 @@ std::u16string_view Utf16Prefix(std::u16string_view text, std::size_t maxUnits);
 std::vector<std::uint8_t> Utf16ToLeBytes(std::u16string_view text);
 std::u16string Utf16FromLeBytes(const std::uint8_t* bytes, std::size_t size);
 
+// Case folding of ASCII letters only, the rule for names, keys, tags and attributes: a byte
+// outside A-Z (UTF-8 sequences included) is kept as it is, whatever the C locale says.
+char AsciiLower(char c);
+std::string AsciiLower(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 // Wildcard matching of a name against a path spec: "*" any run of characters (also
 // across "/" and "\\"), "?" any one character, ASCII letters without regard to case;
 // several specs are separated by ";" (blanks before each are skipped) and any of them may

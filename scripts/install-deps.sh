@@ -8,7 +8,7 @@ packages=(
   libhidapi-dev libcjson-dev libreaderwriterqueue-dev zlib1g-dev libminizip-dev libstb-dev
   libudev-dev libsodium-dev libtinyxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zip xvfb xauth fonts-dejavu-core
+  zip xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )
 
 missing=()

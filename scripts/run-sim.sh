@@ -7,11 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 KORVEL_TARGETS="korvel korvel_simhid" bash scripts/build.sh build
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset). Start the program from a desktop session," >&2
-  echo "or under a virtual display: xvfb-run -a bash scripts/run-sim.sh" >&2
-  exit 1
-fi
+. scripts/need-display.sh
+need_display run-sim.sh
 config=${KORVEL_SIM_CONFIG:-sim/sample-device.conf}
 if [ ! -r "$config" ]; then
   echo "Cannot read the device description $config" >&2

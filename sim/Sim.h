@@ -99,7 +99,8 @@ struct FaultRule {
         BadChecksum,        // the reply's CHK byte is off by one
         Split,              // the reply's first `splitAt` bytes (0: half) end a full report whose
                             // earlier bytes are `bytes` repeated (zeros when empty); the rest opens the next
-        Garbage,            // `bytes` precede the reply frame in its report
+        Garbage,            // `bytes` precede the reply frame in its report; what no longer fits
+                            // the report opens the next one
         NotReadyThenReady,  // an ACK NOT_READY first, then ACK_READY `delayMs` later
         NotReady,           // ACK NOT_READY in place of the normal reply (a refusal)
         Unplug,             // the device leaves the bus when the request arrives (no reply)
@@ -164,10 +165,11 @@ struct DeviceConfig {
     int calibrationPolls = 1;
     int calibrationFailStatus = -1;
     int calibrationFailReason = 0;
-    // Images are checked as the device does: the model id in the head when the transfer
-    // starts (NOT_READY otherwise), completeness and the data sum at the finish. Off: any
-    // image is taken as good.
-    bool verifyImages = true;
+    // Off (the default): any image the link accepts is taken as good, as the image head
+    // carries no meaning the program could rely on. On, a fault option: the model id in the
+    // head when the transfer starts (NOT_READY otherwise), completeness and the data sum at
+    // the finish are checked.
+    bool verifyImages = false;
 
     // What a good upgrade leaves behind (the image carries no version the device could read).
     std::uint8_t versionAfterUpgrade[2] = {1, 29};

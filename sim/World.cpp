@@ -336,9 +336,19 @@ int World::Write(hid_device* h, const unsigned char* data, std::size_t length) {
                     case FaultRule::Kind::Garbage: {
                         std::vector<std::uint8_t> b = r.bytes;
                         b.insert(b.end(), p.bytes.begin(), p.bytes.end());
-                        if (b.size() > 64) b.resize(64);
-                        p.bytes = b;
                         p.note = "garbage before the frame";
+                        if (b.size() > 64) {
+                            // The frame is never cut: the rest opens the next report, as a split does.
+                            const std::size_t frameAt = r.bytes.size();
+                            Piece rest{std::vector<std::uint8_t>(b.begin() + 64, b.end()), p.delay,
+                                       "garbage, rest of the frame",
+                                       frameAt < 64 && reply.frame.cmd == kCmdMcu && reply.frame.sub == 0x0D};
+                            b.resize(64);
+                            p.bytes = std::move(b);
+                            mine.insert(mine.begin() + 1, rest);
+                        } else {
+                            p.bytes = std::move(b);
+                        }
                         break;
                     }
                     case FaultRule::Kind::Split: {

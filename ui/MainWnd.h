@@ -14,6 +14,7 @@ public:
     std::string GetWindowClassName() const override { return "MainWnd"; }
     std::string GetSkinFile() override { return "XML_MAIN"; }
     void InitWindow() override;
+    kit::Control* CreateControl(std::string_view tag) override;
     // The window is gone: whatever closed it (a model change too), the message loop ends.
     void OnFinalMessage() override;
 };

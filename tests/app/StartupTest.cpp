@@ -27,7 +27,7 @@ namespace {
 
 // The lines of a UTF-16LE log file, time stamps taken off.
 std::vector<std::string> LogLines(const std::filesystem::path& file) {
-    const std::string bytes = ReadBytes(file);
+    const std::string bytes = ReadFile(file);
     std::vector<std::string> lines;
     std::string all = platform::Utf16ToUtf8(
                     platform::Utf16FromLeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),
@@ -64,7 +64,7 @@ protected:
     }
     int Run(std::function<void(CMainWnd&, int)> hook) {
         app::StartupOptions o;
-        o.workDir = work.path;
+        o.workDir = work.Path();
         o.onMainWindowShown = std::move(hook);
         const int code = app::RunProgram(0, nullptr, o);
         CloseDebugLogForTest();  // flush what is left for the reader
@@ -92,7 +92,7 @@ TEST_F(Startup, LogsStartLinesInOrderThenQuits) {
                   EXPECT_NE(w.FindControl("minbtn"), nullptr);
               }),
               0);
-    const auto lines = LogLines(work.path / "save.log");
+    const auto lines = LogLines(work.Path() / "save.log");
     ASSERT_GE(lines.size(), 7u);
     EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 6),
                 ElementsAre("MODEL_NAME: Vantrel", "FW_MODEL_ID: 95", "SW_MODEL_ID: 161", "VERSION: v6.8.16",
@@ -106,7 +106,7 @@ TEST_F(Startup, LogsStartLinesInOrderThenQuits) {
 
 TEST_F(Startup, WithoutFlagFileNothingIsLogged) {
     EXPECT_EQ(Run(CloseAtOnce), 0);
-    EXPECT_FALSE(std::filesystem::exists(work.path / "save.log"));
+    EXPECT_FALSE(std::filesystem::exists(work.Path() / "save.log"));
     EXPECT_TRUE(echo.empty());
 }
 
@@ -137,7 +137,7 @@ TEST_F(Startup, ModelChangeToAnotherSkinRebuildsTheWindow) {
               }),
               0);
     EXPECT_THAT(builds, ElementsAre(1, 2));
-    const auto lines = LogLines(work.path / "save.log");
+    const auto lines = LogLines(work.Path() / "save.log");
     EXPECT_THAT(Matching(lines, "loading..."), ElementsAre("loading... modelIndex = 0", "loading... modelIndex = 1"));
     EXPECT_THAT(Matching(lines, "changeModel"), ElementsAre("changeModel 0 => 1"));
     EXPECT_THAT(Matching(lines, "Not reloading"), ElementsAre("Not reloading, quiting..."));
@@ -164,7 +164,7 @@ TEST_F(Startup, UnusableSkinResourceStillOpensTheWindow) {
         TempDir dir;
         dir.Touch("savelog.ini");
         app::StartupOptions o;
-        o.workDir = dir.path;
+        o.workDir = dir.Path();
         bool opened = false;
         o.onMainWindowShown = [&](CMainWnd& w, int) {
             w.Close(0);
@@ -174,7 +174,7 @@ TEST_F(Startup, UnusableSkinResourceStillOpensTheWindow) {
         EXPECT_EQ(app::RunProgram(0, nullptr, o), 0);
         CloseDebugLogForTest();
         EXPECT_TRUE(opened) << c.said;
-        const auto lines = LogLines(dir.path / "save.log");
+        const auto lines = LogLines(dir.Path() / "save.log");
         EXPECT_THAT(lines, Contains(HasSubstr(c.said)));
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "Not reloading, quiting...");

@@ -111,8 +111,25 @@ std::string HostLayout() {
                              "btn_rem_out2_onoff", "btn_2ohm_spk", "btn_2ohm_spk_13", "btn_2ohm_spk_21",
                              "btn_noise_gate", "btn_auto_on", "option_noise", "phaseCurveBtn"})
         w.Add("Option", name);
+    w.Add("Label", "soft_version");
+    w.Add("Label", "inner_fw_version", "visible=\"false\"");
     return w.Text();
 }
+
+// The message box's controls, as the program's box layout names them.
+constexpr const char* kMsgLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Window size="300,160">
+  <Font id="0" name="DejaVu Sans" size="10" default="true"/>
+  <Container>
+    <Label name="MessageTitle" float="true" pos="4,4,296,24" text="${tips}"/>
+    <Label name="MessageText" float="true" pos="4,30,296,100"/>
+    <Button name="confirm_btn" float="true" pos="20,120,90,144" text="${confirm}"/>
+    <Button name="cancel_btn" float="true" pos="110,120,180,144" text="${cancel}"/>
+    <Button name="third_btn" float="true" pos="200,120,270,144" visible="false"/>
+    <Button name="closebtn" float="true" pos="276,4,296,24"/>
+  </Container>
+</Window>
+)";
 
 std::string MakeTempDir() {
     char tmpl[] = "/tmp/ctltestXXXXXX";
@@ -137,6 +154,20 @@ const char* Name(std::uint32_t msg) {
 }
 
 }  // namespace
+
+BoxWatcher::BoxWatcher() {
+    mTimer.setInterval(0);
+    QObject::connect(&mTimer, &QTimer::timeout, [this] {
+        for (kit::WindowBase* w : kit::FindWindowsByName("msgwnd")) {
+            if (!w->IsWindow() || mClosing.count(w->GetHandle())) continue;
+            kit::Control* text = w->FindControl("MessageText");
+            texts.push_back(text ? text->GetText() : std::string());
+            mClosing.insert(w->GetHandle());
+            w->Close(1);
+        }
+    });
+    mTimer.start();
+}
 
 void ClearDeviceState() {
     gDevicePaths.clear();
@@ -188,6 +219,9 @@ std::intptr_t HostWindow::HandleCustomMessage(std::uint32_t msg, std::uintptr_t 
     case WM_HIDE_DEVICE_NAME_EDIT:
         if (kit::Control* e = FindControl("edit_device_name")) e->SetVisible(false);
         return 0;
+    case WM_SHOW_CONNECT_FAIL:
+        mgr->OnConnectFail(wParam);
+        return 0;
     case WM_DSP_DISCONNECTED:
         mgr->Disconnect();
         return 0;
@@ -221,12 +255,18 @@ void ControllerTest::SetUp() {
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     std::filesystem::create_directories(dir + "/skin/xml");
     std::ofstream(dir + "/skin/xml/res.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Resources>\n"
-                                                "  <Layout name=\"XML_HOST\" file=\"xml/host.xml\"/>\n</Resources>\n";
+                                                "  <Layout name=\"XML_HOST\" file=\"xml/host.xml\"/>\n"
+                                                "  <Layout name=\"XML_MSG\" file=\"xml/msg.xml\"/>\n</Resources>\n";
+    std::ofstream(dir + "/skin/xml/msg.xml") << kMsgLayout;
     std::ofstream(dir + "/skin/xml/host.xml") << HostLayout();
     kit::Skin::Reset();
     kit::Skin::SetResourcePath(dir + "/skin");
     ASSERT_TRUE(kit::Skin::LoadResourceList("xml\\res.xml"));
     kit::Language::Clear();
+    boxes = std::make_unique<BoxWatcher>();
+    char cwd[4096];
+    oldCwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    ASSERT_EQ(chdir(dir.c_str()), 0);
 }
 
 void ControllerTest::OpenHost() {
@@ -239,12 +279,13 @@ void ControllerTest::OpenHost() {
 void ControllerTest::Settle() {
     // The worker's reads pass time on the fake clock; this only waits for it to get there.
     for (;;) {
+        kit::TestDriver::PumpAll();
+        // A worker clears its flag after its last post, so a clear flag with an empty
+        // queue means everything it posted has been handled.
         const bool busy = host && host->mgr && host->mgr->IsWorkerRunning();
-        kit::PumpOnce();
         if (!busy && kit::PendingMessageCount() == 0) break;
         std::this_thread::yield();
     }
-    kit::TestDriver::PumpAll();
 }
 
 kit::Control* ControllerTest::Find(const char* name) const { return host ? host->FindControl(name) : nullptr; }
@@ -267,7 +308,9 @@ void ControllerTest::TearDown() {
     kit::ResetQuit();
     kit::Language::Clear();
     kit::Skin::Reset();
+    boxes.reset();
     clock.reset();
+    if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldCwd;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

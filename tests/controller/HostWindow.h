@@ -5,7 +5,10 @@
 // four read-back callbacks). Messages are recorded by name for the tests.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,8 +35,21 @@ public:
     int closeCode = -1;
 };
 
+// Closes every message box with 1 as soon as one is open (also inside nested loops),
+// keeping its text.
+class BoxWatcher {
+public:
+    BoxWatcher();
+    std::vector<std::string> texts;
+
+private:
+    QTimer mTimer;
+    std::set<kit::WindowHandle> mClosing;
+};
+
 // Writes the host skin into a fresh folder and points the kit at it; sets the settings
-// folder to a fresh one too. Installs a fake clock, resets the simulator.
+// folder to a fresh one and makes it the current directory (flag files). Installs a
+// fake clock, resets the simulator, watches for message boxes.
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -46,6 +62,8 @@ protected:
     std::vector<std::string> Events(std::initializer_list<const char*> only) const;
 
     std::unique_ptr<platform::ScopedFakeClock> clock;
+    std::unique_ptr<BoxWatcher> boxes;
+    std::string oldCwd;
     std::unique_ptr<HostWindow> host;
     std::unique_ptr<kit::TestDriver> driver;
     std::string dir;

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -38,7 +40,7 @@ TEST_F(DebugLogTest, WritesStampedUtf16LeLinesWithoutBom) {
                    u"[09:05:08.043] -7   2.2 [ab  ] BEEF 4294967295 ffff 1099511627776 %\n";
         EXPECT_EQ(log.Echo(), expected);
         CloseDebugLogForTest();
-        EXPECT_EQ(ReadBytes(log.LogPath()), Utf16LeBytes(expected));
+        EXPECT_EQ(ReadFile(log.LogPath()), Utf16LeBytes(expected));
     }
 }
 
@@ -48,7 +50,24 @@ TEST_F(DebugLogTest, FileIsCreatedAnewAtEachOpen) {
     InitConsoleWindow(log.LogPath());
     DebugLog(L"second\n");
     CloseDebugLogForTest();
-    EXPECT_EQ(ReadBytes(log.LogPath()), Utf16LeBytes(u"[09:05:07.042] second\n"));
+    EXPECT_EQ(ReadFile(log.LogPath()), Utf16LeBytes(u"[09:05:07.042] second\n"));
+}
+
+TEST_F(DebugLogTest, TheFileIsTheOwnersAndNeverALinksTarget) {
+    LogCapture log;
+    CloseDebugLogForTest();
+    const std::filesystem::path dir = log.LogPath().parent_path();
+    EXPECT_EQ(std::filesystem::status(log.LogPath()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // A "save.log" that is a link: the file it points to keeps its bytes.
+    const std::filesystem::path target = dir / "precious.txt";
+    { std::FILE* f = std::fopen(target.c_str(), "wb"); ASSERT_TRUE(f); std::fputs("keep", f); std::fclose(f); }
+    std::filesystem::remove(log.LogPath());
+    std::filesystem::create_symlink(target, log.LogPath());
+    InitConsoleWindow(log.LogPath());
+    DebugLog(L"through the link\n");
+    CloseDebugLogForTest();
+    EXPECT_EQ(std::filesystem::file_size(target), 4u);
 }
 
 TEST_F(DebugLogTest, WithoutFlagFileNothingIsWrittenOrEchoed) {
@@ -61,9 +80,9 @@ TEST_F(DebugLogTest, WithoutFlagFileNothingIsWrittenOrEchoed) {
 
 TEST_F(DebugLogTest, FlagFolderCountsLikeAFile) {
     TempDir dir;
-    std::filesystem::create_directory(dir.path / "savelog.ini");
-    EXPECT_TRUE(OpenDebugLogIfFlagged(dir.path));
-    EXPECT_TRUE(std::filesystem::exists(dir.path / "save.log"));
+    std::filesystem::create_directory(dir.Path() / "savelog.ini");
+    EXPECT_TRUE(OpenDebugLogIfFlagged(dir.Path()));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "save.log"));
     CloseDebugLogForTest();
 }
 
@@ -73,7 +92,7 @@ TEST_F(DebugLogTest, PercentSignsInArgumentsAreNotFormats) {
     const std::u16string line = u"[09:05:07.042] device A%dB%s%n\n";
     EXPECT_EQ(log.Echo(), line);
     CloseDebugLogForTest();
-    EXPECT_EQ(ReadBytes(log.LogPath()), Utf16LeBytes(line));
+    EXPECT_EQ(ReadFile(log.LogPath()), Utf16LeBytes(line));
 }
 
 TEST_F(DebugLogTest, BadFormatsReportMinusOne) {
@@ -101,7 +120,7 @@ TEST_F(DebugLogTest, LongMessagesAreCutAt1535Units) {
         LogCapture log;
         EXPECT_EQ(DebugLog(L"%s", c.message), static_cast<int>(c.kept));
         CloseDebugLogForTest();
-        EXPECT_EQ(ReadBytes(log.LogPath()), Utf16LeBytes(u"[09:05:07.042] " + c.message.substr(0, c.kept)));
+        EXPECT_EQ(ReadFile(log.LogPath()), Utf16LeBytes(u"[09:05:07.042] " + c.message.substr(0, c.kept)));
     }
 }
 
@@ -133,6 +152,7 @@ TEST_F(DebugLogTest, FlushesOnTheTwelfthLineThenEveryEleven) {
 TEST_F(DebugLogTest, ConcurrentWritersNeverInterleaveWithinACall) {
     LogCapture log;
     constexpr int kThreads = 4, kLines = 300;
+    const std::uint64_t before = platform::NowMs();
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
@@ -142,8 +162,10 @@ TEST_F(DebugLogTest, ConcurrentWritersNeverInterleaveWithinACall) {
     }
     for (auto& th : threads) th.join();
     CloseDebugLogForTest();
+    // Writers waiting for each other never move the clock (time stamps stay honest).
+    EXPECT_EQ(platform::NowMs(), before);
 
-    const std::string bytes = ReadBytes(log.LogPath());
+    const std::string bytes = ReadFile(log.LogPath());
     ASSERT_EQ(bytes.size() % 2, 0u);
     const std::string all =
         platform::Utf16ToUtf8(platform::Utf16FromLeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

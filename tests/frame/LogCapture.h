@@ -11,29 +11,10 @@
 
 #include "frame/DebugLog.h"
 #include "platform/Text.h"
+#include "tests/support/TempDir.h"
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "korvel-frame-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    void Touch(const std::string& name) const { std::ofstream(path / name).put('\n'); }
-    std::filesystem::path path;
-};
-
-inline std::string ReadBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
+using testsupport::ReadFile;
+using testsupport::TempDir;
 // The UTF-16LE bytes of `text`, as the log file holds them.
 inline std::string Utf16LeBytes(std::u16string_view text) {
     const std::vector<std::uint8_t> bytes = platform::Utf16ToLeBytes(text);
@@ -48,7 +29,7 @@ public:
             mEcho.append(t);
         });
         if (withFlag) dir.Touch("savelog.ini");
-        opened = OpenDebugLogIfFlagged(dir.path);
+        opened = OpenDebugLogIfFlagged(dir.Path());
     }
     ~LogCapture() {
         CloseDebugLogForTest();
@@ -76,7 +57,7 @@ public:
         }
         return out;
     }
-    std::filesystem::path LogPath() const { return dir.path / "save.log"; }
+    std::filesystem::path LogPath() const { return dir.Path() / "save.log"; }
 
     TempDir dir;
     bool opened = false;

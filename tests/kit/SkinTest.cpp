@@ -1,6 +1,9 @@
 // The embedded, password-protected skin archive, images, the language table, and what a
 // window built from the archive looks like.
 #include <QColor>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <QImage>
 
 #include "KitTestUtil.h"
@@ -72,8 +75,60 @@ TEST_F(SkinTest, ImagesDecodeFromTheArchive) {
     EXPECT_EQ(dot->width, 16);
     EXPECT_EQ(dot->height, 8);
     EXPECT_EQ(QColor(dot->image.pixel(12, 4)), QColor(0, 0, 255));
+    // A missing or undecodable image is said once per name, also across rebuilds.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kit::LoadSkinImage("img/none.png"), nullptr);
+    EXPECT_EQ(kit::LoadSkinImage("IMG\\none.png"), nullptr);
+    kit::Skin::Term();
     EXPECT_EQ(kit::LoadSkinImage("img/none.png"), nullptr);
     EXPECT_EQ(kit::LoadSkinImage("xml/main.xml"), nullptr);  // not an image
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+              "kit: image \"img/none.png\" could not be loaded: \"img/none.png\" is not in the skin archive\n"
+              "kit: image \"xml/main.xml\" could not be loaded: not a PNG, JPEG or BMP image\n");
+}
+
+// A window whose layout cannot be had comes up empty and says why.
+TEST_F(SkinTest, AnUnloadableLayoutIsSaidWithItsReason) {
+    char folder[] = "/tmp/kit-skin-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    std::filesystem::create_directories(std::string(folder) + "/xml");
+    std::ofstream(std::string(folder) + "/xml/bad.xml")
+        << "<Window size=\"10,10\">\n<VerticalLayout>\n<Control>\n</VerticalLayout>\n</Window>\n";
+    struct Case {
+        const char* what;
+        bool archive;
+        const char* password;  // null: the right one
+        const char* layout;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"wrong archive password", true, "not-the-password", "xml/main.xml",
+         "\"xml/main.xml\" in the skin archive does not open with the archive password"},
+        {"entry missing from the archive", true, nullptr, "xml/none.xml", "\"xml/none.xml\" is not in the skin archive"},
+        // The line of the element left open.
+        {"XML error", false, nullptr, "xml/bad.xml", "xml/bad.xml, line 3: XML_ERROR_MISMATCHED_ELEMENT"},
+        {"file missing from the folder", false, nullptr, "xml/none.xml",
+         "cannot open \"" + std::string(folder) + "/xml/none.xml\": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit::Skin::Reset();
+        if (c.archive) ASSERT_TRUE(kit::Skin::SetZip(TestSkinZip(), c.password ? c.password : TestSkinPassword()));
+        else kit::Skin::SetResourcePath(folder);
+        testing::internal::CaptureStderr();
+        TestWindow w(c.layout);
+        EXPECT_NE(w.Create(nullptr, "x", kit::kStylePopup), 0u);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "kit: layout \"" + std::string(c.layout) + "\" of KitTestWnd could not be loaded: " + c.said + "\n");
+        EXPECT_EQ(kit::Builder::LastError(), c.said);
+    }
+    // The resource list says why too.
+    kit::Skin::Reset();
+    ASSERT_TRUE(kit::Skin::SetZip(TestSkinZip(), "not-the-password"));
+    EXPECT_FALSE(kit::Skin::LoadResourceList("xml\\res.xml"));
+    EXPECT_EQ(kit::Skin::LastError(), "\"xml/res.xml\" in the skin archive does not open with the archive password");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SkinTest, ImageDescriptionsParse) {

@@ -17,8 +17,10 @@ import math
 FS = 48000.0
 N_POINTS = 512
 MIN_Q = 0.01
-MIN_HZ = 0.0025
-MAX_HZ = 22000.0
+# The design range as the formulas print it, in normalised frequency (w = 2 pi f / fs):
+# about 0.0025 Hz to 22000 Hz at 48000 Hz, the printed figures rounded.
+W_MIN = 2 * math.pi * 5.2083333e-8
+W_MAX = 2 * math.pi * 0.4583333
 
 
 def axis():
@@ -38,9 +40,12 @@ def response(b, a, f, nyq):
     return 10 * math.log10(1e-40), 0.0
 
 
+def limit(w):
+    return min(max(w, W_MIN), W_MAX)
+
+
 def band_w(fs, f):
-    f = min(max(f, MIN_HZ), MAX_HZ * fs / FS)
-    return 2 * math.pi * f / fs
+    return limit(2 * math.pi * f / fs)
 
 
 def peaking(fs, f, g, q):
@@ -89,14 +94,6 @@ T4R = {2: [0.9529521231815319], 3: [0.9917276417525288], 4: [0.9974711710898458,
        7: [0.9997378206406723, 0.9984505435296609, 0.9987597514372073],
        8: [0.9998467902615492, 0.9989919037162295, 0.9987847180625453, 0.9997588839552491]}
 T4FIRST = {1: 0.1774244402907202, 3: -0.5229645040012186, 5: -0.6932509720277966, 7: -0.7729160395333178}
-
-W_MIN = 2 * math.pi * MIN_HZ / FS
-W_MAX = 2 * math.pi * MAX_HZ / FS
-
-
-def limit(w):
-    return min(max(w, W_MIN), W_MAX)
-
 
 def design(kind, f, typ, slope):
     """Sections as (order, q, r); kind 0 high-pass, 1 low-pass."""

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "ScrambledProfile.h"
 #include "TestModel.h"
+#include "model/ProfileFile.h"
 
 namespace {
 
@@ -74,6 +76,21 @@ TEST(ProfileCopy, CopyConstructionCarriesEveryKindOfMember) {
     EXPECT_EQ(copy->mRemOutDelay, 0);
     EXPECT_EQ(copy->CustomBands(), nullptr);
     EXPECT_FALSE(copy->HasCurves());
+}
+
+// Every member a scene file holds: a member left out of the copy or the assignment shows
+// as a difference in the text.
+TEST(ProfileCopy, CopyAndAssignmentWriteTheSceneTextOfTheirSource) {
+    ProfileFile file;
+    auto src = std::make_unique<Profile>();
+    Scramble(*src, 5);
+    const std::string text = file.SceneText(*src);
+    ASSERT_NE(text, file.SceneText(*std::make_unique<Profile>()));
+    auto copy = std::make_unique<Profile>(*src);
+    EXPECT_EQ(file.SceneText(*copy), text);
+    auto assigned = std::make_unique<Profile>();
+    *assigned = *src;
+    EXPECT_EQ(file.SceneText(*assigned), text);
 }
 
 TEST(ProfileCopy, AssignmentKeepsTheTargetsOwnUncopiedMembers) {

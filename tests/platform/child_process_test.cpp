@@ -1,13 +1,12 @@
 #include "platform/ChildProcess.h"
 
 #include <gtest/gtest.h>
-#include <atomic>
 #include <fcntl.h>
 #include <sys/wait.h>
-#include <thread>
 
 #include "platform/Clock.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/GatedClock.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 
@@ -38,11 +37,22 @@ TEST(ChildProcess, CapturesOutputAndExitStatus) {
 }
 
 TEST(ChildProcess, ProgramInheritsOnlyItsStandardStreams) {
-    const int leaked = ::open("/dev/null", O_RDONLY);  // deliberately inheritable
-    ASSERT_GE(leaked, 3);
-    const ChildResult r = RunChildProcess({"sh", "-c", "ls /proc/self/fd | wc -l | tr -d ' '"}, kGenerousMs);
-    ::close(leaked);
-    EXPECT_EQ(r.output, "4\n");  // 0, 1, 2 and the one ls reads the folder with
+    // Inheritable descriptors on marker files, one low and one far up: the program's shell
+    // names what each of its own descriptors is open on, and neither marker may be among
+    // them. Descriptors the program or the test runner opens for themselves do not count.
+    testsupport::TempDir dir;
+    const std::string low = dir.Touch("marker-low"), high = dir.Touch("marker-high");
+    const int lowFd = ::open(low.c_str(), O_RDONLY);
+    const int highFd = ::fcntl(::open(high.c_str(), O_RDONLY), F_DUPFD, 200);
+    ASSERT_GE(lowFd, 3);
+    ASSERT_GE(highFd, 200);
+    const ChildResult r = RunChildProcess(
+        {"sh", "-c", "for f in /proc/$$/fd/*; do printf '%s=%s\\n' \"${f##*/}\" \"$(readlink \"$f\")\"; done"},
+        kGenerousMs);
+    ::close(lowFd);
+    ::close(highFd);
+    EXPECT_EQ(r.output.find("marker-"), std::string::npos) << r.output;
+    for (const char* standard : {"0=", "1=", "2="}) EXPECT_NE(r.output.find(standard), std::string::npos) << r.output;
 }
 
 TEST(ChildProcess, ProgramThatCannotStartGivesEmptyOutput) {
@@ -58,14 +68,14 @@ TEST(ChildProcess, OutputIsReadWhileTheProgramRuns) {
     // The program prints, then waits until the runner has passed that output on (the
     // callback makes the flag file), then prints again. A runner that reads only after the
     // program ends would never let it finish.
-    platform_test::TempDir dir;
+    testsupport::TempDir dir;
     const std::string flag = dir / "seen";
     std::vector<std::string> blocks;
     const ChildResult r = RunChildProcess(
         {"sh", "-c", "printf first; while [ ! -e \"$0\" ]; do sleep 0.01; done; printf second", flag}, kGenerousMs,
         [&](std::string_view block) {
             blocks.emplace_back(block);
-            if (block.find("first") != std::string_view::npos) platform_test::WriteAll(flag, "");
+            if (block.find("first") != std::string_view::npos) testsupport::WriteFile(flag, "");
         });
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.output, "firstsecond");
@@ -73,31 +83,25 @@ TEST(ChildProcess, OutputIsReadWhileTheProgramRuns) {
     EXPECT_EQ(blocks.front(), "first");
 }
 
-TEST(ChildProcess, OutputLargerThanThePipeDoesNotStall) {
-    const ChildResult r = RunChildProcess({"head", "-c", "3000000", "/dev/zero"}, kGenerousMs);
+TEST(ChildProcess, OutputLargerThanThePipeDoesNotStallAndItsEndIsKept) {
+    std::size_t seen = 0;
+    const ChildResult r = RunChildProcess({"sh", "-c", "head -c 3000000 /dev/zero; printf END"}, kGenerousMs,
+                                          [&](std::string_view block) { seen += block.size(); });
     EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.output.size(), 3000000u);
+    EXPECT_EQ(seen, 3000003u);  // every block is shown to the caller
+    ASSERT_EQ(r.output.size(), kMaxOutputBytes);
+    EXPECT_EQ(r.output.substr(r.output.size() - 4), std::string("\0END", 4));
 }
-
-// A fake clock that stands still until the program's first output has been read, so that
-// the time limit cannot pass before the program has had its say.
-class GatedClock final : public FakeClock {
-public:
-    void SleepMs(std::uint32_t ms) override {
-        if (open.load()) FakeClock::SleepMs(ms);
-        else std::this_thread::yield();
-    }
-    std::atomic<bool> open{false};
-};
 
 class GatedClockTest : public ::testing::Test {
 protected:
     GatedClockTest() { SetClock(&clock); }
     ~GatedClockTest() override { SetClock(nullptr); }
+    // The time limit starts to run once the program's first output has been read.
     std::function<void(std::string_view)> OpenOnOutput() {
-        return [this](std::string_view) { clock.open = true; };
+        return [this](std::string_view) { clock.Open(); };
     }
-    GatedClock clock;
+    testsupport::GatedClock clock;
 };
 
 TEST_F(GatedClockTest, HangingProgramIsEndedWhenTheTimeLimitPasses) {
@@ -132,7 +136,7 @@ TEST_F(GatedClockTest, TimeLimitHoldsForProgramsThatResistOrEscape) {
         {"setsid sh -c 'printf x; exec sleep 3' &", -1},
     };
     for (const Case& c : cases) {
-        clock.open = false;
+        clock.Shut();
         const std::uint64_t start = NowMs();
         const ChildResult r = RunChildProcess({"sh", "-c", c.script}, 500, OpenOnOutput());
         EXPECT_TRUE(r.timedOut) << c.script;
@@ -145,13 +149,13 @@ TEST_F(GatedClockTest, TimeLimitHoldsForProgramsThatResistOrEscape) {
 }
 
 TEST(ChildProcess, DetachedProgramRunsInASessionOfItsOwn) {
-    platform_test::TempDir dir;
+    testsupport::TempDir dir;
     const std::string out = dir / "sid";
     const int pid = SpawnDetached({"sh", "-c", "echo $$ $(cut -d' ' -f6 /proc/$$/stat) > \"$0\"", out});
     ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    std::istringstream words(platform_test::ReadAll(out));
+    std::istringstream words(testsupport::ReadFile(out));
     std::string self, session;
     words >> self >> session;
     EXPECT_EQ(self, std::to_string(pid));

@@ -1,17 +1,21 @@
 #include "platform/Settings.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
-using platform_test::ReadAll;
-using platform_test::TempDir;
-using platform_test::WriteAll;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -50,7 +54,7 @@ struct ReadCase {
 TEST(Settings, ReadsHandWrittenFile) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, kHandWritten);
+    WriteFile(path, kHandWritten);
     const ReadCase cases[] = {
         {"config", "lan", "2"},               // blanks trimmed, case ignored
         {"CONFIG", "LAN", "2"},               // the first of two sections wins
@@ -72,7 +76,7 @@ TEST(Settings, ReadsHandWrittenFile) {
 TEST(Settings, ReadsIntegers) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, kHandWritten);
+    WriteFile(path, kHandWritten);
     EXPECT_EQ(ReadProfileInt(path, "int", "neg", 5), INT32_MIN);
     EXPECT_EQ(ReadProfileInt(path, "int", "big", 5), INT32_MIN);  // 32-bit storage wraps
     EXPECT_EQ(ReadProfileInt(path, "int", "mixed", 5), 12);
@@ -95,7 +99,7 @@ TEST(Settings, MissingFileReadsAsEmptyAndIsNotCreatedByReadsOrDeletes) {
 TEST(Settings, WritesKeepUnrelatedLines) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path,
+    WriteFile(path,
              "; keep me\n"
              "[config]\n"
              "Lan=1\n"
@@ -106,7 +110,7 @@ TEST(Settings, WritesKeepUnrelatedLines) {
     EXPECT_TRUE(WriteProfileString(path, "CONFIG", "lan", "3"));      // the file's spelling stays
     EXPECT_TRUE(WriteProfileString(path, "config", "mem_addr", "-1"));  // after the last key, before the blank
     EXPECT_TRUE(WriteProfileString(path, "auth", "auth_blob", "QUJD"));
-    EXPECT_EQ(ReadAll(path),
+    EXPECT_EQ(ReadFile(path),
               "; keep me\n"
               "[config]\n"
               "Lan=3\n"
@@ -120,7 +124,7 @@ TEST(Settings, WritesKeepUnrelatedLines) {
               "auth_blob=QUJD\n");
     EXPECT_TRUE(DeleteProfileKey(path, "config", "FACTORYEQ"));
     EXPECT_TRUE(DeleteProfileSection(path, "other"));
-    EXPECT_EQ(ReadAll(path),
+    EXPECT_EQ(ReadFile(path),
               "; keep me\n"
               "[config]\n"
               "Lan=3\n"
@@ -133,7 +137,7 @@ TEST(Settings, WritesKeepUnrelatedLines) {
 TEST(Settings, DeleteRemovesEveryCopyOfTheKey) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, "[auth]\nauth_blob=new\nremember=1\nauth_blob=stale\n");
+    WriteFile(path, "[auth]\nauth_blob=new\nremember=1\nauth_blob=stale\n");
     EXPECT_TRUE(DeleteProfileKey(path, "auth", "auth_blob"));
     EXPECT_EQ(ReadProfileString(path, "auth", "auth_blob", "none"), "none");
     EXPECT_EQ(ReadProfileString(path, "auth", "remember"), "1");
@@ -148,7 +152,7 @@ TEST(Settings, NewFileIsPrivateAndControlCharactersCannotAddLines) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(ReadProfileString(path, "DeviceNickNames", "dev_1"), "evil [auth]  auth_blob=x y");
     EXPECT_EQ(ReadProfileString(path, "auth", "auth_blob", "none"), "none");
-    EXPECT_EQ(ReadAll(path), "[DeviceNickNames]\ndev_1=evil [auth]  auth_blob=x y\n");
+    EXPECT_EQ(ReadFile(path), "[DeviceNickNames]\ndev_1=evil [auth]  auth_blob=x y\n");
 }
 
 TEST(Settings, RefusesNamesThatCannotBeReadBack) {
@@ -164,11 +168,11 @@ TEST(Settings, RefusesNamesThatCannotBeReadBack) {
 TEST(Settings, FailedWriteBeforeRenameKeepsOldFileAndLeavesNoTemporary) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, "[config]\nlan=1\n");
+    WriteFile(path, "[config]\nlan=1\n");
     test_hooks::SetSettingsBeforeRenameHook([](const std::string&) { return false; });
     EXPECT_FALSE(WriteProfileString(path, "config", "lan", "2"));
     test_hooks::SetSettingsBeforeRenameHook(nullptr);
-    EXPECT_EQ(ReadAll(path), "[config]\nlan=1\n");
+    EXPECT_EQ(ReadFile(path), "[config]\nlan=1\n");
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_TRUE(e.path().filename() == "korvel.ini" || e.path().filename() == "korvel.ini.lock") << e.path();
 }
@@ -176,7 +180,7 @@ TEST(Settings, FailedWriteBeforeRenameKeepsOldFileAndLeavesNoTemporary) {
 TEST(Settings, CrashBetweenTemporaryWriteAndRenameKeepsOldFile) {
     TempDir dir;
     const std::string path = dir / "korvel.ini";
-    WriteAll(path, "[config]\nlan=1\n");
+    WriteFile(path, "[config]\nlan=1\n");
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -234,7 +238,7 @@ TEST(Settings, TwoProcessesWritingDifferentKeysLoseNothing) {
 }
 
 TEST(Settings, FilePathFollowsTheConfigurationFolder) {
-    using platform_test::ScopedEnv;
+    using testsupport::ScopedEnv;
     TempDir dir;
     {
         ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "cfg/deep").c_str());
@@ -248,7 +252,7 @@ TEST(Settings, FilePathFollowsTheConfigurationFolder) {
     }
     {
         // Neither folder can be made: the current directory.
-        WriteAll(dir / "plainfile", "");
+        WriteFile(dir / "plainfile", "");
         ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "plainfile/sub").c_str());
         const auto cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
@@ -258,3 +262,115 @@ TEST(Settings, FilePathFollowsTheConfigurationFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `body` without the privilege to read what its owner may not: as root, in a child
+// that has become an ordinary user owning `dir`. The result is the body's.
+bool Unprivileged(const std::string& dir, const std::function<bool()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const uid_t nobody = 65534;
+        if (::chown(dir.c_str(), nobody, nobody) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Age(const std::string& path, int seconds) {
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().starts_with("korvel.ini.tmp.")) out.push_back(e.path().filename());
+    return out;
+}
+
+}  // namespace
+
+// A settings file that is there but cannot be used is never replaced: the write fails
+// (without blocking) and what was there stays.
+TEST(Settings, AFileThatCannotBeReadOrLockedIsNeverRewritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> make;
+        bool unprivileged;
+    } cases[] = {
+        {"file without read permission",
+         [](const std::string& d) { WriteFile(d + "/korvel.ini", "[config]\nlan=1\n"); ::chmod((d + "/korvel.ini").c_str(), 0200); },
+         true},
+        {"file is a FIFO", [](const std::string& d) { ::mkfifo((d + "/korvel.ini").c_str(), 0600); }, false},
+        {"file is a folder", [](const std::string& d) { ::mkdir((d + "/korvel.ini").c_str(), 0700); }, false},
+        {"lock file is a link",
+         [](const std::string& d) {
+             WriteFile(d + "/korvel.ini", "[config]\nlan=1\n");
+             WriteFile(d + "/other", "keep");
+             ASSERT_EQ(::symlink((d + "/other").c_str(), (d + "/korvel.ini.lock").c_str()), 0);
+         },
+         false},
+        {"lock file is a FIFO",
+         [](const std::string& d) {
+             WriteFile(d + "/korvel.ini", "[config]\nlan=1\n");
+             ::mkfifo((d + "/korvel.ini.lock").c_str(), 0600);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir / "korvel.ini";
+        c.make(dir.Path());
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        const std::string text = S_ISREG(before.st_mode) ? ReadFile(path) : "";
+        auto attempt = [&] {
+            return !WriteProfileString(path, "config", "lan", "2") && !DeleteProfileKey(path, "config", "lan") &&
+                   !DeleteProfileSection(path, "config") && ReadProfileString(path, "config", "lan", "none") != "2";
+        };
+        EXPECT_TRUE(c.unprivileged ? Unprivileged(dir.Path(), attempt) : attempt());
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(ReadFile(path), text);
+        }
+        if (std::filesystem::exists(dir / "other")) {
+            EXPECT_EQ(ReadFile(dir / "other"), "keep");
+        }
+    }
+}
+
+// Saves that died before their rename leave a temporary each; the next save removes those
+// that no running writer can own any more (older than a minute), so they never pile up.
+TEST(Settings, TemporariesOfCrashedSavesAreRemovedByTheNextSave) {
+    TempDir dir;
+    const std::string path = dir / "korvel.ini";
+    WriteFile(path, "[config]\nlan=1\n");
+    for (int i = 0; i < 4; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            test_hooks::SetSettingsBeforeRenameHook([](const std::string&) -> bool { ::_exit(7); });
+            WriteProfileString(path, "config", "lan", "2");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(WEXITSTATUS(status), 7);
+    }
+    auto left = Temporaries(dir.Path());
+    ASSERT_EQ(left.size(), 4u);
+    for (std::size_t i = 0; i + 1 < left.size(); ++i) Age(dir / left[i], 120);
+    EXPECT_TRUE(WriteProfileString(path, "config", "lan", "3"));
+    EXPECT_EQ(Temporaries(dir.Path()), std::vector<std::string>{left.back()});  // only the recent one stays
+    EXPECT_EQ(ReadProfileString(path, "config", "lan"), "3");
+}

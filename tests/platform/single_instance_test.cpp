@@ -4,11 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
-using platform_test::ScopedEnv;
-using platform_test::TempDir;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
 
 namespace {
 

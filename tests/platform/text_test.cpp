@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 
@@ -106,6 +106,26 @@ TEST(Text, Utf16PrefixAndLittleEndianBytes) {
     EXPECT_EQ(Utf16FromLeBytes(bytes.data(), 3), u"A");
 }
 
+// Only A-Z fold: a Windows-1252 or UTF-8 letter outside ASCII keeps its case whatever the
+// locale, so a name never matches another one of a different byte length or spelling.
+TEST(Text, CaseFoldingIsAsciiOnly) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"SaveLog", "savelog", true},
+        {"[Main]", "[MAIN]", true},
+        {"\xC4", "\xE4", false},                  // Windows-1252 A and a with diaeresis
+        {"\xC3\x84", "\xC3\xA4", false},          // the same in UTF-8
+        {"@[`{", "`{@[", false},                  // the neighbours of A-Z and a-z
+        {"key", "key ", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(AsciiLower("MiXeD-\xC4\xC3\x84Z"), "mixed-\xC4\xC3\x84z");
+}
+
 TEST(Text, PathMatchSpec) {
     struct Case {
         const char* name;
@@ -129,8 +149,8 @@ TEST(Text, PathMatchSpec) {
 }
 
 TEST(Text, FlagFilesInTheCurrentDirectory) {
-    platform_test::TempDir dir;
-    platform_test::WriteAll(dir / "savelog.ini", "");
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "savelog.ini", "");
     std::filesystem::create_directory(dir / "debug.ini");
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
@@ -139,9 +159,9 @@ TEST(Text, FlagFilesInTheCurrentDirectory) {
     EXPECT_FALSE(FileExistsInCurrentDir("noForceUpdate.ini"));
     EXPECT_FALSE(FileExistsInCurrentDir(""));
     std::filesystem::current_path(cwd);
-    EXPECT_TRUE(PathExists(dir / "savelog.ini"));
-    EXPECT_TRUE(PathExists(dir.Path()));
-    EXPECT_FALSE(PathExists(dir / "savelog.ini/x"));
+    EXPECT_TRUE(PathExists((dir / "savelog.ini").native()));
+    EXPECT_TRUE(PathExists(dir.Path().native()));
+    EXPECT_FALSE(PathExists((dir / "savelog.ini/x").native()));
     EXPECT_FALSE(PathExists(""));
 }
 

@@ -52,12 +52,19 @@ TEST_F(Faults, ReplyShapingFaults) {
     splitFirst += "AA 55 04";
     sim::FaultRule garbage = rule(Kind::Garbage);
     garbage.bytes = {0x12, 0x34};
+    // Garbage that leaves no room for the whole frame: its rest opens the next report.
+    sim::FaultRule longGarbage = rule(Kind::Garbage);
+    longGarbage.bytes = Bytes(60, 0x12);
+    std::string longFirst;
+    for (int i = 0; i < 60; ++i) longFirst += "12 ";
+    longFirst += "AA 55 04 01";
     const std::vector<Case> cases = {
         {"none", rule(Kind::Delay), get, {"AA 55 04 01 02 DD 00 1C"}},
         {"withheld", rule(Kind::Drop), get, {}},
         {"bad checksum", rule(Kind::BadChecksum), get, {"AA 55 04 01 02 DD 00 1D"}},
         {"split across two reports", split, get, {splitFirst, "01 02 DD 00 1C"}},
         {"garbage before the frame", garbage, get, {"12 34 AA 55 04 01 02 DD 00 1C"}},
+        {"garbage never cuts the frame", longGarbage, get, {longFirst, "02 DD 00 1C"}},
         {"stale extra copy", rule(Kind::ExtraAck), get, {"AA 55 04 01 02 DD 00 1C", "AA 55 04 01 02 DD 00 1C"}},
         {"refused", rule(Kind::NotReady), set, {"AA 55 04 01 02 EE 60 AB"}},
         {"not ready, then ready", rule(Kind::NotReadyThenReady), set, {"AA 55 04 01 02 EE 60 AB", "AA 55 04 01 02 EE 0A 01"}},

@@ -10,7 +10,9 @@ protected:
     void Configure(sim::DeviceConfig& c) override {
         c.versionAfterUpgrade[0] = 1;
         c.versionAfterUpgrade[1] = 30;
+        c.verifyImages = verify;
     }
+    bool verify = true;  // most of these are about the device's own image checks
     static Bytes Data(std::size_t n, int mul, int add) {
         Bytes d(n);
         for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<std::uint8_t>((mul * static_cast<int>(i) + add) % 256);
@@ -104,6 +106,29 @@ TEST_F(Upgrade, StartIsRefusedForAnotherModelOrOutsideTheLoader) {
     EXPECT_EQ(ToHex(Exchange(Hex("AA 55 03 03 01 BB 3E"))), "AA 55 04 03 01 EE 0A 00");
     clock.clock.Advance(8000);
     EXPECT_TRUE(dev->OnBus());
+}
+
+// By default the device takes any image the link accepts: the head means nothing to it.
+class UpgradeUnchecked : public Upgrade {
+protected:
+    UpgradeUnchecked() { verify = false; }
+};
+
+TEST_F(UpgradeUnchecked, AnyHeadAndSumAreTakenByDefault) {
+    const Bytes data = Data(120, 13, 1);
+    Bytes head = sim::ImageHead(0x60, data);  // another model's head
+    head[3] ^= 0x01;                           // and a sum that does not match
+    ASSERT_FALSE(Exchange(Hex("AA 55 03 03 01 BB 3E")).empty());
+    Reopen();
+    EXPECT_EQ(Exchange(sim::Frame{sim::kCmdFlash, 0x03, sim::kOpSet, head}), Ack(sim::kCmdFlash, 0x03));
+    for (std::uint32_t pos = 0; pos < data.size(); pos += 50) {
+        const std::size_t n = std::min<std::size_t>(50, data.size() - pos);
+        Bytes chunk{0, 0, 0, static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(n)};
+        chunk.insert(chunk.end(), data.begin() + pos, data.begin() + static_cast<long>(pos + n));
+        EXPECT_EQ(Exchange(sim::Frame{sim::kCmdFlash, 0x04, sim::kOpSet, chunk}), Ack(sim::kCmdFlash, 0x04)) << pos;
+    }
+    Exchange(sim::Frame{sim::kCmdFlash, 0x05, sim::kOpSet, {}});
+    EXPECT_TRUE(dev->LastUpgrade().accepted) << dev->LastUpgrade().reason;
 }
 
 TEST_F(Upgrade, MergedImageLayout) {

@@ -72,8 +72,7 @@ void BM_QueuedCommands(benchmark::State& state) {
         const double proc0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID), self0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         const double t0 = WallMs();
         for (int i = 0; i < kCommands; ++i) link->Set_Acc(i % 100, false);
-        // The controller's way of waiting, at a finer step.
-        while (!link->mQueueIdle) platform::SleepMs(1);
+        if (!link->WaitQueueIdle(60000)) state.SkipWithError("queue never became idle");
         const double elapsed = WallMs() - t0;
         const double others = (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - proc0) - (CpuMs(CLOCK_THREAD_CPUTIME_ID) - self0);
         Report(state, elapsed, bare, others);

@@ -245,28 +245,30 @@ TEST_F(Decode, HandshakeMovesTheLinkState) {
 TEST_F(Decode, UpgradeAcknowledgementsMoveTheState) {
     struct Step {
         std::uint8_t cmd, sub, code;
-        int before, after;
+        UpgState before, after;
     };
+    using S = UpgState;
     const Step steps[] = {
-        {CMD_MCU, 0x01, ACK_READY, 16, 32},   {CMD_MCU, 0x01, NOT_READY, 16, 16},  // enter upgrade mode
-        {CMD_MCU, 0xA0, ACK_READY, 16, 32},
-        {CMD_MCU, 0x02, ACK_READY, 32, 48},   {CMD_MCU, 0x02, NOT_READY, 32, 80},  // start
-        {CMD_MCU, 0xA1, 0x55, 32, 80},
-        {CMD_MCU, 0x03, ACK_READY, 49, 48},   {CMD_MCU, 0x03, NOT_READY, 49, 49},  // chunk: NOT_READY waits
-        {CMD_MCU, 0xA2, ACK_READY, 48, 48},   // a chunk acknowledgement out of turn
-        {CMD_MCU, 0x04, ACK_READY, 64, 64},
-        {CMD_FLASH, 0x02, ACK_READY, 32, 96}, {CMD_FLASH, 0x02, NOT_READY, 32, 80},  // erase
-        {CMD_FLASH, 0x03, ACK_READY, 32, 48}, {CMD_FLASH, 0x03, NOT_READY, 96, 80},  // start
-        {CMD_FLASH, 0x03, ACK_READY, 96, 96},
-        {CMD_FLASH, 0x04, ACK_READY, 49, 48}, {CMD_FLASH, 0x04, NOT_READY, 49, 49},  // data
-        {CMD_FLASH, 0x05, ACK_READY, 64, 64},
+        {CMD_MCU, 0x01, ACK_READY, S::Enter, S::Start},   {CMD_MCU, 0x01, NOT_READY, S::Enter, S::Enter},  // enter upgrade mode
+        {CMD_MCU, 0xA0, ACK_READY, S::Enter, S::Start},
+        {CMD_MCU, 0x02, ACK_READY, S::Start, S::Ready},   {CMD_MCU, 0x02, NOT_READY, S::Start, S::Failed},  // start
+        {CMD_MCU, 0xA1, 0x55, S::Start, S::Failed},
+        {CMD_MCU, 0x03, ACK_READY, S::WaitingBinDataAck, S::Ready},   {CMD_MCU, 0x03, NOT_READY, S::WaitingBinDataAck, S::WaitingBinDataAck},  // chunk: NOT_READY waits
+        {CMD_MCU, 0xA2, ACK_READY, S::Ready, S::Ready},   // a chunk acknowledgement out of turn
+        {CMD_MCU, 0x04, ACK_READY, S::Finish, S::Finish},
+        {CMD_FLASH, 0x02, ACK_READY, S::Start, S::ChipErased}, {CMD_FLASH, 0x02, NOT_READY, S::Start, S::Failed},  // erase
+        {CMD_FLASH, 0x03, ACK_READY, S::Start, S::Ready}, {CMD_FLASH, 0x03, NOT_READY, S::ChipErased, S::Failed},  // start
+        {CMD_FLASH, 0x03, ACK_READY, S::ChipErased, S::ChipErased},
+        {CMD_FLASH, 0x04, ACK_READY, S::WaitingBinDataAck, S::Ready}, {CMD_FLASH, 0x04, NOT_READY, S::WaitingBinDataAck, S::WaitingBinDataAck},  // data
+        {CMD_FLASH, 0x05, ACK_READY, S::Finish, S::Finish},
     };
     Configure({});
     for (const Step& s : steps) {
-        link.mUpgState = s.before;
+        link.mUpgState = static_cast<std::int32_t>(s.before);
         Feed(s.cmd, s.sub, OP_ACK, {s.code});
-        EXPECT_EQ(link.mUpgState, s.after) << "cmd " << int(s.cmd) << " sub " << int(s.sub) << " code " << int(s.code)
-                                           << " from " << s.before;
+        EXPECT_EQ(static_cast<int>(link.UpgStateNow()), static_cast<int>(s.after))
+            << "cmd " << int(s.cmd) << " sub " << int(s.sub) << " code " << int(s.code) << " from "
+            << static_cast<int>(s.before);
     }
     EXPECT_TRUE(posts.Take().empty());
 }

@@ -266,11 +266,8 @@ TEST_F(RoundTrip, CrossSourceBlockImmediateAndQueued) {
     block[0] = 0xAB;
     link->EnableCmdCtrl();
     ASSERT_TRUE(link->CS_Auto_Ctrl(block, false));
-    // Waits for the command thread's progress, not for time: a generous real-time bound
-    // turns a fault into a failure instead of a hang.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!link->mQueueIdle && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-    ASSERT_TRUE(link->mQueueIdle);
+    // A generous real-time bound turns a fault into a failure instead of a hang.
+    ASSERT_TRUE(link->WaitQueueIdle(20000));
     EXPECT_EQ(device->Setting(sim::kCmdDsp, 0x3D), std::vector<std::uint8_t>(block, block + 52));
 
     // The held block goes out as its own bytes.

@@ -14,6 +14,7 @@
 #include "sim/Sim.h"
 #include "tests/frame/LogCapture.h"
 #include "tests/link/firmware/FwTestUtil.h"
+#include "tests/support/TempDir.h"
 
 using namespace fwtest;
 
@@ -103,7 +104,7 @@ protected:
     }
 
     platform::ScopedFakeClock mClock;
-    fwtest::TempDir mDir;
+    testsupport::TempDir mDir;
     sim::Device* mDev = nullptr;
     std::unique_ptr<DeviceLink> mLink;
 };
@@ -158,7 +159,9 @@ TEST_F(Firmware, ImagesAreCheckedBeforeAnythingIsSent) {
         {"DSP checksum", "a_FLASH_UPG.BIN", with(goodDsp, [](Bytes& b) { b.back() ^= 1; }), 2},
         {"tail bytes are summed", "a_FLASH_UPG.BIN", with(goodDsp, [](Bytes& b) { b[b.size() - 6] = 9; }), 2},
         {"controller part byte", "a_MCU_UPG.BIN", with(goodMcu, [](Bytes& b) { b[0] = 2; Reseal(b); }), 2},
-        {"controller image named as DSP flash", "a_FLASH_UPG.BIN", goodMcu, 2},
+        // A single DSP image's part byte means nothing: any value is taken.
+        {"DSP image with part byte 1", "a_FLASH_UPG.BIN", with(goodDsp, [](Bytes& b) { b[0] = 1; Reseal(b); }), 0},
+        {"DSP image with part byte 0xFF", "a_FLASH_UPG.BIN", with(goodDsp, [](Bytes& b) { b[0] = 0xFF; Reseal(b); }), 0},
         {"wrong model byte", "a_MCU_UPG.BIN", Mcu(Data(100, 7, 3), kModel + 1), 2},
         {"wrong model byte, DSP", "a_FLASH_UPG.BIN", Dsp(Data(10, 1, 1), kModel + 1), 2},
         {"too short for its header", "a_MCU_UPG.BIN", Bytes(13, 0), 2},
@@ -349,6 +352,9 @@ TEST_F(Firmware, RefusalsEndWithTheirCodeAndLeaveTheLinkUsable) {
         {"DSP start refused", Fault(FK::NotReady, 2, 0x03), "FLASH_UPG.BIN", 4},
         {"DSP start unanswered", Fault(FK::Drop, 2, 0x03), "FLASH_UPG.BIN", 4},
         {"boot-loader start refused", Fault(FK::NotReady, 3, 0xA1), "BL_UPG.BIN", 0},
+        // The DSP target too: no restart is waited for and nothing is flashed.
+        {"DSP enter mode refused", Fault(FK::NotReady, 3, 0x01), "FLASH_UPG.BIN", 4},
+        {"DSP enter mode unanswered", Fault(FK::Drop, 3, 0x01), "FLASH_UPG.BIN", 4},
     };
     for (const auto& c : cases) {
         Start();
@@ -361,6 +367,24 @@ TEST_F(Firmware, RefusalsEndWithTheirCodeAndLeaveTheLinkUsable) {
         }
         EXPECT_TRUE(HostData(3, 0x03).empty() && HostData(2, 0x04).empty()) << c.what;
         mDev->ClearFaults();
+        ExpectUsable();
+    }
+}
+
+// The last chunk acknowledged, then the device gone before the finish could be written:
+// the transfer failed, it did not finish.
+TEST_F(Firmware, AFinishThatWasNotWrittenIsAFailure) {
+    for (const char* name : {"MCU_UPG.BIN", "FLASH_UPG.BIN"}) {
+        SCOPED_TRACE(name);
+        Start();
+        const bool dsp = std::string(name) == "FLASH_UPG.BIN";
+        ASSERT_EQ(StartWith(name, dsp ? Dsp(Data(60, 1, 1)) : Mcu(Data(60, 1, 1))), 0);
+        auto allSent = [&] { return dsp ? mLink->mDspSent >= mLink->mDspImageSize : mLink->mMcuRemaining == 0; };
+        for (int i = 0; i < 100 && !(allSent() && mLink->UpgStateNow() == UpgState::Ready); ++i) mLink->UpgradeStep();
+        ASSERT_TRUE(allSent());
+        mDev->Unplug();
+        EXPECT_EQ(Run(10).back(), 255);
+        EXPECT_FALSE(mDev->LastUpgrade().finished);
         ExpectUsable();
     }
 }
@@ -402,7 +426,7 @@ TEST_F(Firmware, TheReplyDumpKeepsAPasswordMetOnTheWayOutOfTheLog) {
     mDev->InjectReport(report, 5);
     EXPECT_EQ(Run().back(), 101);
     const std::string text = platform::Utf16ToUtf8(log.Echo());
-    EXPECT_NE(text.find("data return from devices is: 01 02 AA 55 09 03 0D DD xx xx xx xx xx xx 47"), std::string::npos);
+    EXPECT_NE(text.find("data return from devices is: 01 02 AA 55 09 03 0D DD xx xx xx xx xx xx xx"), std::string::npos);
     EXPECT_EQ(text.find("68 75"), std::string::npos);  // "hu"
     EXPECT_EQ(text.find("0x68"), std::string::npos);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the firmware tests: a private scratch folder and image files in it.
+// Helpers of the firmware tests: image bytes and their checksums.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,31 +10,6 @@
 namespace fwtest {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A fresh folder under the temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "korvel-fw-XXXXXX").string();
-        if (char* made = ::mkdtemp(templ.data())) mPath = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return mPath; }
-    std::filesystem::path Write(const std::string& name, const Bytes& bytes) const {
-        const std::filesystem::path p = mPath / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-        return p;
-    }
-
-private:
-    std::filesystem::path mPath;
-};
 
 inline Bytes Data(std::size_t n, int mul, int add) {
     Bytes d(n);

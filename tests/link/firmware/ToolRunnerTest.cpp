@@ -6,18 +6,18 @@
 
 #include <cerrno>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "link/ToolRunner.h"
 #include "platform/Clock.h"
 #include "tests/link/firmware/FwTestUtil.h"
+#include "tests/support/GatedClock.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
-using fwtest::TempDir;
+using testsupport::TempDir;
 
 namespace {
 
@@ -39,31 +39,6 @@ protected:
     }
     TempDir mDir;
     fs::path mTool;
-};
-
-// A clock that stands still until the tool has said it is running (by creating a file),
-// so the time limit passes only after the tool's output is out; then it moves as slept.
-class GatedClock : public platform::Clock {
-public:
-    explicit GatedClock(fs::path gate) : mGate(std::move(gate)) {}
-    std::uint64_t NowMs() override { return mNow; }
-    void SleepMs(std::uint32_t ms) override {
-        if (!mOpen) {
-            mOpen = fs::exists(mGate) || std::chrono::steady_clock::now() > mGiveUp;
-            if (!mOpen) {
-                std::this_thread::yield();
-                return;
-            }
-        }
-        mNow += ms;
-    }
-    platform::LocalTime Local() override { return {}; }
-
-private:
-    fs::path mGate;
-    bool mOpen = false;
-    std::uint64_t mNow = 1000;
-    std::chrono::steady_clock::time_point mGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 };
 
 }  // namespace
@@ -92,15 +67,18 @@ TEST_F(ToolRunner, SilentToolReturnsWhenItEndsNotAtTheLimit) {
 
 TEST_F(ToolRunner, OutputIsReadAsItArrives) {
     // More than a pipe holds: a runner that read only after the end would stall here.
-    const std::string chatty = Run({mTool.wstring(), L"chatty", L"1048576"});
-    ASSERT_EQ(chatty.size(), 1048576u + std::strlen(DOWNLOAD_TOOL_DONE_TEXT) + 1);
-    EXPECT_EQ(chatty.substr(0, 3), "abc");
+    // The last 1 MiB is kept: the completion text at the end survives.
+    const std::string chatty = Run({mTool.wstring(), L"chatty", L"3000000"});
+    ASSERT_EQ(chatty.size(), 1048576u);
+    EXPECT_EQ(chatty.substr(chatty.size() - std::strlen(DOWNLOAD_TOOL_DONE_TEXT) - 1),
+              std::string(DOWNLOAD_TOOL_DONE_TEXT) + "\n");
     EXPECT_EQ(Run({mTool.wstring(), L"slow"}), std::string("block 1\nblock 2\nblock 3\n") + DOWNLOAD_TOOL_DONE_TEXT + "\n");
 }
 
 TEST_F(ToolRunner, ToolHangingPastTheLimitIsKilledAndItsOutputKept) {
     const fs::path gate = mDir.Path() / "running";
-    GatedClock clock(gate);
+    // The limit starts to run once the tool has said it is running (by creating the file).
+    testsupport::GatedClock clock([gate] { return fs::exists(gate); }, 1000);
     platform::SetClock(&clock);
     const std::string out = Run({mTool.wstring(), L"hang", gate.wstring()}, 300000);
     platform::SetClock(nullptr);
@@ -134,7 +112,7 @@ TEST_F(ToolRunner, ToolOutsideItsFolderIsRefused) {
     } cases[] = {
         {good.wstring(), true},
         {L"tool", true},
-        {L"link-in", true},
+        {L"link-in", false},  // no link is followed, not even one that stays inside
         {L"./sub/../tool", false},  // "sub" does not exist
         {outside.wstring(), false},
         {L"../elsewhere/tool", false},

@@ -3,6 +3,7 @@
 
 #include "link/DeviceLink.h"
 #include "link/Frame.h"
+#include "link/FrameParser.h"
 #include "tests/link/transport/LinkTestUtil.h"
 
 using namespace linktest;
@@ -15,13 +16,35 @@ Bytes Report(std::uint8_t cmd, std::uint8_t sub, std::uint8_t op, const Bytes& d
     return r;
 }
 
-void Feed(DeviceLink& link, const Bytes& bytes) {
-    // In report-sized pieces, as reads deliver them.
-    for (std::size_t at = 0; at < bytes.size(); at += HID_IN_REPORT_SIZE) {
-        const std::size_t end = std::min(bytes.size(), at + HID_IN_REPORT_SIZE);
-        for (std::size_t i = at; i < end; ++i) link.PushRxByte(bytes[i]);
-        link.DrainRxRing();
+// The frames a parser hands on, fed in report-sized pieces as reads deliver them.
+struct ParserRun {
+    FrameParser parser;
+    std::vector<SeenFrame> frames;
+    FrameParser::Sink Sink() {
+        return [this](std::uint8_t len, std::uint8_t cmd, const std::uint8_t* p, bool) {
+            frames.push_back({cmd, p[0], p[1], Bytes(p + 2, p + len - 1)});
+        };
     }
+    void Feed(const Bytes& bytes) {
+        for (std::size_t at = 0; at < bytes.size(); at += HID_IN_REPORT_SIZE) {
+            const std::size_t end = std::min(bytes.size(), at + HID_IN_REPORT_SIZE);
+            parser.Feed(bytes.data() + at, end - at, Sink());
+        }
+    }
+    void Quiet() { parser.Flush(Sink()); }
+};
+
+// Which bytes of a stream of reports MarkSecrets masks, as a string per report: '.' shown, 'x' masked.
+std::vector<std::string> Masks(const std::vector<Bytes>& reports) {
+    FrameParser parser;
+    std::vector<std::string> out;
+    for (const Bytes& r : reports) {
+        const std::uint64_t m = parser.MarkSecrets(r.data(), r.size());
+        std::string s;
+        for (std::size_t i = 0; i < r.size(); ++i) s += (m >> i & 1) ? 'x' : '.';
+        out.push_back(s);
+    }
+    return out;
 }
 
 }  // namespace
@@ -94,32 +117,79 @@ TEST(Parser, StreamsToFrames) {
          {accSeen}},
         {"sync byte as LEN restarts", Concat({{0xAA, 0x55, 0xAA}, Bytes(acc.begin() + 1, acc.end())}), {accSeen}},
         {"unknown packet type still parsed", DeviceFrame(9, 1, OP_UPDATE, {7}), {{9, 1, OP_UPDATE, {7}}}},
+        // A false start whose claimed length covers the real reply: scanning resumes right
+        // after the false AA 55, so the reply is found inside what the false frame took.
+        {"false sync with a long LEN before a reply", Concat({{0xAA, 0x55, 0x3D}, acc}), {accSeen}},
+        {"false sync in junk, frames inside its claimed length", Concat({{0x00, 0xAA, 0x55, 0x20, 0x03}, ack, acc}),
+         {ackSeen, accSeen}},
+        {"two false starts in a row", Concat({{0xAA, 0x55, 0x30, 0xAA, 0x55, 0x10}, acc}), {accSeen}},
     };
     for (const Case& c : cases) {
-        DeviceLink link;
-        FrameRecorder rec(link);
-        Feed(link, c.stream);
-        EXPECT_EQ(rec.Frames(), c.want) << c.name;
-        EXPECT_EQ(link.mParseState, 0) << c.name;
+        ParserRun run;
+        run.Feed(c.stream);
+        run.Quiet();  // as a read does when no more bytes come
+        EXPECT_EQ(run.frames, c.want) << c.name;
+        EXPECT_EQ(run.parser.State(), 0) << c.name;
     }
 }
 
-TEST(Parser, FrameSplitAcrossReportsIsDecodedWithTheSecond) {
-    DeviceLink link;
-    FrameRecorder rec(link);
+TEST(Parser, AFrameSplitAcrossReportsIsNotGivenUpBeforeTheStreamIsQuiet) {
+    // Bytes keep coming: the false start fails only at its claimed end, and the reply inside
+    // it is then found all the same.
     const Bytes acc = DeviceFrame(CMD_MCU, 0x92, OP_UPDATE, {0x05});
-    Feed(link, Bytes(acc.begin(), acc.begin() + 4));
-    EXPECT_TRUE(rec.Frames().empty());
-    Feed(link, Bytes(acc.begin() + 4, acc.end()));
-    ASSERT_EQ(rec.Frames().size(), 1u);
-    EXPECT_EQ(rec.Frames()[0].data, Bytes{0x05});
+    ParserRun run;
+    run.Feed(Concat({{0xAA, 0x55, 0x3D}, acc, Bytes(64, 0x00)}));
+    EXPECT_EQ(run.frames, (std::vector<SeenFrame>{{CMD_MCU, 0x92, OP_UPDATE, {0x05}}}));
+}
+
+TEST(Parser, ResetForgetsAHalfCollectedFrame) {
+    const Bytes acc = DeviceFrame(CMD_MCU, 0x92, OP_UPDATE, {0x05});
+    ParserRun run;
+    run.Feed({0xAA, 0x55, 0x3D, 0x03});  // a connection that ended inside a frame
+    run.parser.Reset();
+    EXPECT_EQ(run.parser.State(), 0);
+    run.Feed(acc);
+    EXPECT_EQ(run.frames, (std::vector<SeenFrame>{{CMD_MCU, 0x92, OP_UPDATE, {0x05}}}));
+}
+
+TEST(Parser, SecretFramesAreMaskedByContent) {
+    // Password reply: AA 55 LEN 03 0D DD, data, CHK; data and CHK are masked.
+    const Bytes pwd = DeviceFrame(CMD_MCU, 0x0D, OP_UPDATE, {2, 'p', 'w', 1, 'n'});  // 12 bytes
+    const Bytes acc = DeviceFrame(CMD_MCU, 0x92, OP_UPDATE, {0x05});
+    const std::string pwdMask = "......xxxxxx";
+    struct Case {
+        const char* name;
+        std::vector<Bytes> reports;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"at the start", {pwd}, {pwdMask}},
+        {"after stray sync bytes", {Concat({{0xAA, 0x55, 0xAA}, pwd})}, {"..." + pwdMask}},
+        {"after another frame", {Concat({acc, pwd})}, {std::string(acc.size(), '.') + pwdMask}},
+        {"split inside its data", {Bytes(pwd.begin(), pwd.begin() + 8), Bytes(pwd.begin() + 8, pwd.end())},
+         {"......xx", "xxxx"}},
+        {"split inside its header", {Bytes(pwd.begin(), pwd.begin() + 3), Bytes(pwd.begin() + 3, pwd.end())},
+         {"...", "...xxxxxx"}},
+        {"a handshake reply is no secret", {DeviceFrame(CMD_MCU, 0x08, OP_UPDATE, {0, 95, 1, 29})}, {"..........."}},
+        {"the same sub-command of another packet type", {DeviceFrame(CMD_DSP, 0x0D, OP_UPDATE, {1})},
+         {"........"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Masks(c.reports), c.want) << c.name;
+}
+
+TEST(Parser, FrameSplitAcrossReportsIsDecodedWithTheSecond) {
+    ParserRun run;
+    const Bytes acc = DeviceFrame(CMD_MCU, 0x92, OP_UPDATE, {0x05});
+    run.Feed(Bytes(acc.begin(), acc.begin() + 4));
+    EXPECT_TRUE(run.frames.empty());
+    run.Feed(Bytes(acc.begin() + 4, acc.end()));
+    ASSERT_EQ(run.frames.size(), 1u);
+    EXPECT_EQ(run.frames[0].data, Bytes{0x05});
 }
 
 TEST(Parser, ShortFrameNeverReplaysAnEarlierSubCommand) {
     // A LEN of 1 would put CHK where SUB belongs and leave SUB and OP of the frame before.
-    DeviceLink link;
-    FrameRecorder rec(link);
-    Feed(link, DeviceFrame(CMD_MCU, 0x08, OP_UPDATE, {0x00, 0x5F, 0x01, 0x1D}));
-    Feed(link, {0xAA, 0x55, 0x01, CMD_MCU, static_cast<std::uint8_t>(-(1 + CMD_MCU))});
-    EXPECT_EQ(rec.Frames().size(), 1u);
+    ParserRun run;
+    run.Feed(DeviceFrame(CMD_MCU, 0x08, OP_UPDATE, {0x00, 0x5F, 0x01, 0x1D}));
+    run.Feed({0xAA, 0x55, 0x01, CMD_MCU, static_cast<std::uint8_t>(-(1 + CMD_MCU))});
+    EXPECT_EQ(run.frames.size(), 1u);
 }

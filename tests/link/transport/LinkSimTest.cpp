@@ -12,7 +12,11 @@
 #include "platform/Clock.h"
 #include "sim/Sim.h"
 #include "tests/frame/LogCapture.h"
+#include <cstdio>
+
+#include "link/Messages.h"
 #include "tests/link/transport/LinkTestUtil.h"
+#include "tests/platform/RecordingPoster.h"
 
 using namespace linktest;
 
@@ -57,9 +61,7 @@ protected:
             if (e.dir == sim::Direction::HostToDevice) out.push_back(e.bytes);
         return out;
     }
-    bool WaitQueueIdle() {
-        return WaitFor([&] { return mLink->mQueueIdle.load(); });
-    }
+    bool WaitQueueIdle() { return mLink->WaitQueueIdle(20000); }
 
     sim::DeviceConfig mCfg;
     sim::Device* mDev = nullptr;
@@ -117,11 +119,9 @@ TEST_F(LinkSim, CommandsGoOutWithTheirBytesAndMatchTheirReplies) {
         {"Get_Usb_Power_Pin", [](DeviceLink& l) { return l.Get_Usb_Power_Pin(); }, HostFrame(3, 0x95, 0x66)},
         {"Set_RemOutDelay", [](DeviceLink& l) { return l.Set_RemOutDelay(7, true); }, HostFrame(3, 0x97, 0xBB, {7})},
         {"MCU_Enter_BL_Upg_Mode", [](DeviceLink& l) { return l.MCU_Enter_BL_Upg_Mode(); }, HostFrame(3, 0xA0, 0xBB)},
-        {"MCU_BL_Upg_Start", [](DeviceLink& l) { const std::uint8_t h[4] = {1, 2, 3, 4}; return l.MCU_BL_Upg_Start(h); },
-         HostFrame(3, 0xA1, 0xBB, {1, 2, 3, 4})},
+        {"MCU_BL_Upg_Start", [](DeviceLink& l) { const std::uint8_t h[4] = {95, 2, 3, 4}; return l.MCU_BL_Upg_Start(h); },
+         HostFrame(3, 0xA1, 0xBB, {95, 2, 3, 4})},
         {"Flash_Chip_Erase", [](DeviceLink& l) { return l.Flash_Chip_Erase(); }, HostFrame(2, 0x02, 0xBB)},
-        {"Flash_Upg_Start", [](DeviceLink& l) { const std::uint8_t h[4] = {5, 6, 7, 8}; return l.Flash_Upg_Start(h); },
-         HostFrame(2, 0x03, 0xBB, {5, 6, 7, 8})},
         {"SetSceneProfile", [](DeviceLink& l) { const std::uint8_t b[2] = {0x11, 0x22}; return l.SetSceneProfile(2, 0x0102, b, 2); },
          HostFrame(2, 0x0C, 0xBB, {2, 0x01, 0x02, 2, 0x11, 0x22})},
         {"KTV_Mic_Vol_Ctrl", [](DeviceLink& l) { return l.KTV_Mic_Vol_Ctrl(20, true); }, HostFrame(7, 0x01, 0xBB, {20})},
@@ -170,6 +170,9 @@ TEST_F(LinkSim, ReadsTheDeviceNeedNotAnswerStillGoOut) {
     EXPECT_EQ((mLink->Get_Flash_0D(9), HostFrames().back()), HostFrame(2, 0x0D, 0x66, {9}));
     const std::uint8_t head[4] = {1, 2, 3, 4};
     EXPECT_EQ((mLink->MCU_Upg_Start(head), HostFrames().back()), HostFrame(3, 0x02, 0xBB, {1, 2, 3, 4}));
+    // Refused outside the loader (NOT_READY): false, the bytes as they should be.
+    EXPECT_FALSE(mLink->Flash_Upg_Start(head));
+    EXPECT_EQ(HostFrames().back(), HostFrame(2, 0x03, 0xBB, {1, 2, 3, 4}));
 }
 
 TEST_F(LinkSim, CommandsWithoutReadReturnAtOnceAndTheirAckIsDecodedLater) {
@@ -309,7 +312,7 @@ TEST_F(LinkSim, TheLogNeverShowsTheLoginValueOrThePassword) {
     EXPECT_EQ(text.find("68 75"), std::string::npos);     // "hu" ending the first report
     EXPECT_EQ(text.find("6e 74 65 72"), std::string::npos);  // "nter" opening the second
     EXPECT_NE(text.find("aa 55 0f 03 0d dd xx xx xx \n"), std::string::npos);
-    EXPECT_NE(text.find("read data: xx xx xx xx xx xx xx xx xx fc 00"), std::string::npos);
+    EXPECT_NE(text.find("read data: xx xx xx xx xx xx xx xx xx xx 00"), std::string::npos);
     EXPECT_EQ(text.find("a0 8f aa 2c"), std::string::npos);
     EXPECT_EQ(text.find("68 75 6e 74"), std::string::npos);  // "hunt"
     EXPECT_EQ(text.find("0x68"), std::string::npos);
@@ -392,8 +395,169 @@ TEST_F(LinkSimRealClock, ADeviceOpenedWhileACloseWaitsForItsReaderStaysOpen) {
 TEST_F(LinkSimRealClock, DestroyingTheLinkEndsTheCommandThread) {
     Start();
     mLink->EnableCmdCtrl();
+    // The first command waits for an answer that never comes; four more wait behind it.
+    mDev->AddFault({.kind = sim::FaultRule::Kind::Drop, .cmd = 3, .sub = 0x92});
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(mLink->Set_Acc(i, false));
+    ASSERT_TRUE(WaitFor([&] { return mDev->RequestCount() >= 1 && sim::Simulator::ReadsInProgress() == 1; }));
     mLink->CloseHIDDevice(false);
     mLink.reset();  // joins the thread; items still queued are freed unsent
-    SUCCEED();
+    EXPECT_EQ(HostFrames(), (std::vector<Bytes>{HostFrame(3, 0x92, 0xBB, {0})}));
+}
+
+// What a command reports under each device fault: true only when its own answer came.
+TEST_F(LinkSim, ResultsAreTheTruthUnderDeviceFaults) {
+    using K = sim::FaultRule::Kind;
+    struct Step {
+        std::function<bool(DeviceLink&)> send;
+        bool want;
+        std::uint32_t advanceAfterMs = 0;  // time passing before the next step
+    };
+    auto getAcc = [](DeviceLink& l) { return l.Get_Acc(); };
+    auto setAcc = [](DeviceLink& l) { return l.Set_Acc(4, true); };
+    auto saveScene = [](DeviceLink& l) { return l.SaveScene(3, 0); };
+    const sim::Frame shortHandshake{3, 0x08, 0xDD, {0x00, 95}};
+    struct Case {
+        const char* what;
+        std::vector<sim::FaultRule> faults;
+        std::function<void(sim::Device&)> inject;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a stale duplicate never answers the next identical command",
+         {{.kind = K::ExtraAck, .cmd = 3, .sub = 0x92, .op = 0x66}, {.kind = K::Drop, .cmd = 3, .sub = 0x92, .skip = 1}},
+         nullptr, {{getAcc, true}, {getAcc, false}}},
+        {"a reply after its command's time-out never answers the next one",
+         {{.kind = K::Delay, .cmd = 3, .sub = 0x92, .delayMs = 12000}, {.kind = K::Drop, .cmd = 3, .sub = 0x92, .skip = 1}},
+         nullptr, {{getAcc, false, 5000}, {getAcc, false}}},
+        {"NOT_READY is a refusal", {{.kind = K::NotReady, .cmd = 3, .sub = 0x92, .op = 0xBB}}, nullptr,
+         {{setAcc, false}, {setAcc, true}}},
+        {"NOT_READY then READY: a plain write is refused at once",
+         {{.kind = K::NotReadyThenReady, .cmd = 3, .sub = 0x92, .op = 0xBB, .delayMs = 100}}, nullptr, {{setAcc, false}}},
+        {"NOT_READY then READY: a scene transaction waits for READY",
+         {{.kind = K::NotReadyThenReady, .cmd = 2, .sub = 0x08, .delayMs = 100}}, nullptr, {{saveScene, true}}},
+        {"a scene transaction refused", {{.kind = K::NotReady, .cmd = 2, .sub = 0x08}}, nullptr, {{saveScene, false}}},
+        {"a handshake reply too short to judge is no answer", {{.kind = K::Drop, .cmd = 3, .sub = 0x08}},
+         [&](sim::Device& d) { d.InjectFrame(shortHandshake, 1); },
+         {{[](DeviceLink& l) { return l.Hand_Connect(0); }, false}}},
+        {"a false sync before the reply does not swallow it",
+         {{.kind = K::Garbage, .cmd = 3, .sub = 0x92, .bytes = {0xAA, 0x55, 0x3D}}}, nullptr, {{getAcc, true}}},
+        {"a false sync in the report before", {}, [&](sim::Device& d) { d.InjectReport({0x00, 0xAA, 0x55, 0x30, 0x03}, 0); },
+         {{getAcc, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        for (const sim::FaultRule& f : c.faults) mDev->AddFault(f);
+        if (c.inject) c.inject(*mDev);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            EXPECT_EQ(c.steps[i].send(*mLink), c.steps[i].want) << "step " << i;
+            mClock.clock.Advance(c.steps[i].advanceAfterMs);
+        }
+        mLink->CloseHIDDevice(false);
+    }
+}
+
+// A user-interface request never waits out the command thread's reads: it gives up the
+// transport lock after its own time-out, and is never written late.
+TEST_F(LinkSim, AnImmediateCommandBehindASilentQueueGivesUpAtItsTimeOut) {
+    Start();
+    LogCapture log;
+    mLink->EnableCmdCtrl();
+    mDev->AddFault({.kind = sim::FaultRule::Kind::Drop, .cmd = 3, .sub = 0x92, .count = -1});
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(mLink->Set_Acc(i, false));
+    ASSERT_TRUE(WaitFor([&] { return mDev->RequestCount() >= 1 && sim::Simulator::ReadsInProgress() == 1; }));
+    EXPECT_FALSE(mLink->Get_Flash_Version());
+    ASSERT_TRUE(WaitQueueIdle());
+    for (const Bytes& f : HostFrames()) EXPECT_NE(f[4], 0x0B);  // never sent behind the queue
+    EXPECT_NE(platform::Utf16ToUtf8(log.Echo()).find("subcmd 0x0b: link busy for 500 ms, not sent"), std::string::npos);
+}
+
+// Two queued commands in a row without a frame of their own: the rest of the queue is
+// dropped and the notify window told, instead of waiting out every command.
+TEST_F(LinkSim, TwoUnansweredQueuedCommandsDropTheQueueAndReportTheFailure) {
+    platform_test::RecordingPoster posts;
+    Start();
+    mLink->SetNotifyWindow(7);
+    mLink->EnableCmdCtrl();
+    mDev->AddFault({.kind = sim::FaultRule::Kind::Drop, .cmd = 3, .sub = 0x92, .count = -1});
+    // A refusal is an answer: it does not count as silence.
+    mDev->AddFault({.kind = sim::FaultRule::Kind::NotReady, .cmd = 3, .sub = 0x95});
+    const std::uint64_t t0 = platform::NowMs();
+    EXPECT_TRUE(mLink->Set_Acc(1, false));
+    EXPECT_TRUE(mLink->Set_Usb_Power_Pin(1, false));  // refused: the count starts again
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(mLink->Set_Acc(i, false));
+    ASSERT_TRUE(WaitQueueIdle());
+    // Set_Acc(1), the refused one, then two silent ones; the last three never went out.
+    EXPECT_EQ(mDev->RequestCount(), 4u);
+    EXPECT_LE(platform::NowMs() - t0, 3 * REPLY_TIMEOUT_MS + 100);
+    const auto got = posts.Posts();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, WM_SHOW_CONNECT_FAIL);
+    EXPECT_EQ(got[0].wParam, LINK_FAIL_QUEUE_SILENT);
+    // The queue works again for what comes after.
+    mDev->ClearFaults();
+    EXPECT_TRUE(mLink->Set_Acc(9, false));
+    ASSERT_TRUE(WaitQueueIdle());
+    EXPECT_EQ(mDev->RequestCount(), 5u);
+}
+
+// The password never reaches the log, however its reply is cut or preceded: neither its
+// bytes, nor its checksum, nor the checksum line of the parser.
+TEST_F(LinkSim, TheSecretStaysOutOfTheLogUnderEveryCut) {
+    using K = sim::FaultRule::Kind;
+    const std::string password = "Zq#9", note = "Vw";
+    Bytes reply = {static_cast<std::uint8_t>(password.size())};
+    reply.insert(reply.end(), password.begin(), password.end());
+    reply.push_back(static_cast<std::uint8_t>(note.size()));
+    reply.insert(reply.end(), note.begin(), note.end());
+    const Bytes frame = DeviceFrame(CMD_MCU, 0x0D, OP_UPDATE, reply);
+    const std::uint8_t chk = frame.back();
+    const sim::FaultRule faults[] = {
+        {.kind = K::Garbage, .cmd = 3, .sub = 0x0D, .op = 0x66, .bytes = {0xAA, 0x55, 0xAA}},
+        {.kind = K::Garbage, .cmd = 3, .sub = 0x0D, .op = 0x66, .bytes = {0xAA, 0x55, 0x3D, 0x03}},
+        {.kind = K::Split, .cmd = 3, .sub = 0x0D, .op = 0x66, .splitAt = 3},
+        {.kind = K::Split, .cmd = 3, .sub = 0x0D, .op = 0x66, .splitAt = 5},
+        {.kind = K::Split, .cmd = 3, .sub = 0x0D, .op = 0x66, .splitAt = 8},
+        {.kind = K::ExtraAck, .cmd = 3, .sub = 0x0D, .op = 0x66},
+    };
+    for (const sim::FaultRule& f : faults) {
+        SCOPED_TRACE(static_cast<int>(f.kind) * 100 + static_cast<int>(f.splitAt));
+        Start();
+        ASSERT_TRUE(mLink->SetPWD(password, note));
+        LogCapture log;
+        ASSERT_TRUE(log.opened);
+        mDev->AddFault(f);
+        EXPECT_TRUE(mLink->Get_PWD());
+        EXPECT_TRUE(mLink->Get_Acc());  // reads on past a duplicate
+        const std::string text = platform::Utf16ToUtf8(log.Echo());
+        char probe[64];
+        for (std::size_t i = 1; i < reply.size(); ++i) {
+            std::snprintf(probe, sizeof probe, "packet_byte(0x%02x)", reply[i]);
+            EXPECT_EQ(text.find(probe), std::string::npos) << probe;
+            std::snprintf(probe, sizeof probe, "%02x %02x", reply[i - 1], reply[i]);
+            EXPECT_EQ(text.find(probe), std::string::npos) << probe;
+        }
+        std::snprintf(probe, sizeof probe, "%02x %02x", reply.back(), chk);
+        EXPECT_EQ(text.find(probe), std::string::npos) << probe;
+        std::snprintf(probe, sizeof probe, "temp_sum(0x%08x)", chk);
+        EXPECT_EQ(text.find(probe), std::string::npos) << probe;
+        EXPECT_NE(text.find("temp_sum(xx)"), std::string::npos);
+        mLink->CloseHIDDevice(false);
+    }
+}
+
+// Another thread's write that never ends: the wait for it ends at 2000 ms of the clock in
+// force, also a fake one.
+TEST_F(LinkSim, AWriteWaitsForAnotherThreadsWriteAtMostTwoSeconds) {
+    Start();
+    LogCapture log;
+    mLink->WRITE_ROPRT = 1;  // as a hid_write in progress on another thread
+    bool ok = true;
+    std::thread writer([&] { ok = mLink->SendCtrlCommand(CMD_MCU, 0x93, OP_SET, nullptr, 0); });
+    ASSERT_TRUE(WaitFor([&] { return platform::Utf16ToUtf8(log.Echo()).find("SendCtrlCommand timestart") != std::string::npos; }));
+    mClock.clock.Advance(WRITE_WAIT_MS + 1);
+    writer.join();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(HostFrames().empty());
+    EXPECT_NE(platform::Utf16ToUtf8(log.Echo()).find("time out, break out send cmd!"), std::string::npos);
+    mLink->WRITE_ROPRT = 0;
 }

@@ -20,36 +20,16 @@
 #include "frame/ModelCfg.h"
 #include "model/Profile.h"
 #include "platform/Text.h"
+#include "../ScrambledProfile.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "profile_file_XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // The default scene text with one change made through the JSON tree.
 std::string Edited(const std::string& text, const std::function<void(cJSON*)>& edit) {
@@ -69,78 +49,29 @@ void SetEntry(cJSON* root, const char* key, int index, double v) {
     cJSON_ReplaceItemInArray(cJSON_GetObjectItem(root, key), index, cJSON_CreateNumber(v));
 }
 
-// A Profile with every saved member moved away from its default.
-void Scramble(Profile& p, int seed) {
-    const ModelCfg& m = CurModelCfg();
-    const int n = m.mOUT_CHANNEL_NUMBER;
-    const int mix = m.mMIXER_MAX_INPUT_CH + m.mSPLIT_CROSS_SOURCE_MIX_CH;
-    p.mInputSource = (3 + seed) % 10;
-    p.mMainVolume = -17 + seed;
-    p.mAccDelay = 5 + seed;
-    p.mSubVolume = 9 - seed;
-    p.mMainMute = seed % 2 == 0;
-    for (int ch = 0; ch < n; ++ch) {
-        OutputChannel& c = p.mChannels[ch];
-        c.gain = -3.7f + 0.1f * static_cast<float>(ch + seed);
-        c.mute = (ch + seed) % 3 == 0;
-        c.delay = 0.021f * static_cast<float>(ch + 1 + seed);
-        c.solo = (ch + seed) % 2;
-        c.phase = ch % 2 == 1;
-        c.bypass = (ch + seed) % 4 == 0;
-        c.crossover.bpType = (ch + seed) % 4;
-        c.crossover.hp = CrossoverFilter(40 + ch + seed, 1 + ch % 5, (ch + seed) % 9);
-        c.crossover.lp = CrossoverFilter(19000 - 100 * ch, 1 + (ch + 2) % 5, (ch + seed + 3) % 9);
-        for (int b = 0; b < c.eqSize; ++b) {
-            EqBand& e = p.mEqBands[ch][b];
-            e.gain = -17.5f + static_cast<float>((b * 7 + seed) % 29) + 0.3f;
-            e.Q = 0.5f + 0.37f * static_cast<float>((b + ch) % 23);
-            e.freq = 21 + 613 * b + ch + seed;
-            e.enable = (b + seed) % 5 != 0;
-        }
-        p.mOutputs[ch] = (ch * 3 + seed) % 29;
-        p.mOutputsBk[ch] = (ch * 5 + seed) % 29;
-        p.mLinkPartner[ch] = ch % 2 == 0 ? ch + 1 : -1;
-        p.mShowOutChEqualizer[ch] = (ch + seed) % 3 == 1;
-    }
-    for (int k = 0; k < n / 2; ++k) p.mBridge[k] = (k + seed) % 2;
-    for (int s = 0; s < 10; ++s) {
-        for (int ch = 0; ch < n; ++ch) p.mInputs[s][ch] = (s * 37 + ch * 11 + seed) % 4096;
-        for (int i = 0; i < mix; ++i) {
-            for (int ch = 0; ch < n; ++ch) p.mInputMixVolume[s][i][ch] = (s + i * 3 + ch * 7 + seed) % 101;
-            p.mCsmViceSource[s][i] = (s + i + seed) % 11;
-            p.mCsmViceCh[s][i] = (s * 2 + i) % mix;
-            p.mCsmViceGain[s][i] = -(s + i + seed);
-        }
-        for (int i = 0; i < m.mMAX_INPUT_CHANNEL_NUMBER; ++i) p.mInMixPhase[s][i] = (s + i + seed) % 2;
-    }
-    p.mCurChannel = (5 + seed) % n;
-    p.mLinkMode = true;
-    p.mLockMode = seed % 2 == 1;
-    p.mInputThreshold = -42 - seed;
-    p.mPowerOffDelay = 3 + seed;
-}
-
 std::string Fixture(const char* name) {
     const char* root = std::getenv("KORVEL_SOURCE_DIR");
 #ifdef KORVEL_TEST_SOURCE_DIR
     if (!root) root = KORVEL_TEST_SOURCE_DIR;
 #endif
-    return root ? ReadText(fs::path(root) / "tests/model/files" / name) : std::string();
+    return root ? ReadFile(fs::path(root) / "tests/model/files" / name) : std::string();
 }
 
+// The fixture comes from the documented defaults, checked against an independent
+// generator (README.md and make_default_scene.py beside it), never from this code.
 TEST(ProfileFile, DefaultSceneMatchesFixture) {
     TempDir dir;
     Profile p;
     ProfileFile file;
-    const fs::path path = dir.path / "default.spf";
+    const fs::path path = dir.Path() / "default.spf";
     const ProfileFileResult r = file.SaveSceneFile(p, path, true);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.message, "${profile_save_ok}");
     const std::string fixture = Fixture("default_scene.spf");
     ASSERT_FALSE(fixture.empty());
-    EXPECT_EQ(ReadText(path), fixture);
+    EXPECT_EQ(ReadFile(path), fixture);
     // The save leaves nothing beside the file.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(ProfileFile, SceneRoundTripRestoresSavedMembersOnly) {
@@ -148,7 +79,7 @@ TEST(ProfileFile, SceneRoundTripRestoresSavedMembersOnly) {
     ProfileFile file;
     auto saved = std::make_unique<Profile>();
     Scramble(*saved, 1);
-    const fs::path path = dir.path / "scene.spf";
+    const fs::path path = dir.Path() / "scene.spf";
     ASSERT_TRUE(file.SaveSceneFile(*saved, path, false).ok);
 
     auto loaded = std::make_unique<Profile>();
@@ -249,8 +180,8 @@ TEST(ProfileFile, DamagedScenesAreRefusedAndLeaveTheTargetAlone) {
             Scramble(*target, 2);
             target->mChannels[0].compressorOn = false;
             const std::string before = file.SceneText(*target);
-            const fs::path path = dir.path / "damaged.spf";
-            WriteText(path, d.make(good));
+            const fs::path path = dir.Path() / "damaged.spf";
+            WriteFile(path, d.make(good));
             const ProfileFileResult r = file.LoadSceneFile(path, *target, interactive);
             EXPECT_FALSE(r.ok);
             const bool alwaysShown = std::string(d.message) == "${software_not_match}";
@@ -268,12 +199,12 @@ TEST(ProfileFile, MissingOversizedAndSpecialFilesAreRefused) {
     Scramble(*target, 3);
     const std::string before = file.SceneText(*target);
 
-    const fs::path big = dir.path / "big.spf";
-    WriteText(big, file.SceneText(*target));
+    const fs::path big = dir.Path() / "big.spf";
+    WriteFile(big, file.SceneText(*target));
     fs::resize_file(big, kMaxProfileFileBytes + 1);
     EXPECT_EQ(file.LoadSceneFile(big, *target, true).message, "${profile_load_error}");
-    EXPECT_EQ(file.LoadSceneFile(dir.path / "missing.spf", *target, true).message, "${profile_load_error}");
-    EXPECT_EQ(file.LoadSceneFile(dir.path, *target, true).message, "${profile_load_error}");
+    EXPECT_EQ(file.LoadSceneFile(dir.Path() / "missing.spf", *target, true).message, "${profile_load_error}");
+    EXPECT_EQ(file.LoadSceneFile(dir.Path(), *target, true).message, "${profile_load_error}");
     EXPECT_EQ(file.SceneText(*target), before);
 }
 
@@ -287,6 +218,7 @@ TEST(ProfileFile, OutOfRangeNumbersAreClampedOrSaturated) {
         SetNum(band, "freq", -5);
         SetNum(Channel(r, 0), "delay", 1e30);
         SetNum(Channel(r, 0), "gain", 1e300);
+        SetNum(Channel(r, 1), "gain", -1e300);
         SetNum(cJSON_GetObjectItem(cJSON_GetObjectItem(Channel(r, 0), "crossover"), "lp"), "fs", 1e12);
         SetNum(r, "mainVolume", -1e20);
         SetNum(r, "source", 1.7);
@@ -299,9 +231,10 @@ TEST(ProfileFile, OutOfRangeNumbersAreClampedOrSaturated) {
     EXPECT_EQ(p->mEqBands[0][0].Q, 0.5f);
     EXPECT_EQ(p->mEqBands[0][0].freq, CurModelCfg().mEQ_FREQ_MIN);
     EXPECT_EQ(p->mChannels[0].delay, CurModelCfg().mMAX_DELAY_MS);
-    EXPECT_TRUE(std::isfinite(p->mChannels[0].gain));
+    EXPECT_EQ(p->mChannels[0].gain, 0.0f);    // the channel volume's range, -60..0 dB
+    EXPECT_EQ(p->mChannels[1].gain, -60.0f);
     EXPECT_EQ(p->mChannels[0].crossover.lp.fs, 20000);
-    EXPECT_EQ(p->mMainVolume, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(p->mMainVolume, CurModelCfg().mMAIN_VOLUME_MIN);
     EXPECT_EQ(p->mInputSource, 1);
     EXPECT_EQ(p->mInputMixVolume[0][0][0], 100);
 }
@@ -354,7 +287,7 @@ TEST(ProfileFile, WholeConfigurationRoundTrip) {
     ProfileFile file;
     Whole saved;
     Fill(saved);
-    const fs::path path = dir.path / "all.wpf";
+    const fs::path path = dir.Path() / "all.wpf";
     const ProfileFileResult s = file.SaveWholeFile(
         *saved.live, std::span<const Profile, kProfileSceneCount>(saved.scenes.data(), kProfileSceneCount), saved.names, path);
     ASSERT_TRUE(s.ok);
@@ -364,7 +297,7 @@ TEST(ProfileFile, WholeConfigurationRoundTrip) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(loaded.names, saved.names);
     EXPECT_EQ(WholeText(file, loaded), WholeText(file, saved));
-    EXPECT_EQ(ReadText(path), WholeText(file, saved));
+    EXPECT_EQ(ReadFile(path), WholeText(file, saved));
 }
 
 TEST(ProfileFile, OverlongSceneNameKeepsWhatFitsItsSlot) {
@@ -416,24 +349,24 @@ TEST(ProfileFile, FailedSaveKeepsTheOldFile) {
     ProfileFile file;
     Profile p;
     // The target is a folder: the rename fails and nothing is left behind.
-    const fs::path folder = dir.path / "taken.spf";
+    const fs::path folder = dir.Path() / "taken.spf";
     fs::create_directory(folder);
     ProfileFileResult r = file.SaveSceneFile(p, folder, true);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "${profile_create_error}");
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
-    r = file.SaveSceneFile(p, dir.path / "no" / "such" / "folder.spf", false);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    r = file.SaveSceneFile(p, dir.Path() / "no" / "such" / "folder.spf", false);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "");
 
     // Replacing an existing file keeps its permissions.
-    const fs::path existing = dir.path / "old.spf";
-    WriteText(existing, "old");
+    const fs::path existing = dir.Path() / "old.spf";
+    WriteFile(existing, "old");
     fs::permissions(existing, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(file.SaveSceneFile(p, existing, false).ok);
     EXPECT_EQ(fs::status(existing).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(ReadText(existing), file.SceneText(p));
+    EXPECT_EQ(ReadFile(existing), file.SceneText(p));
 }
 
 }  // namespace

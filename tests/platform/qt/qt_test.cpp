@@ -18,11 +18,11 @@
 #include "platform/qt/OpenUrl.h"
 #include "platform/qt/Screens.h"
 #include "tests/platform/RecordingPoster.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 using platform_test::RecordingPoster;
-using platform_test::TempDir;
+using testsupport::TempDir;
 
 namespace {
 
@@ -170,13 +170,13 @@ TEST(Fonts, FamilyLookupIgnoresCase) {
 TEST(Fonts, InstallsIntoTheUserFontFolder) {
     App();
     TempDir dir;
-    platform_test::ScopedEnv data("XDG_DATA_HOME", dir.Path().c_str());
+    testsupport::ScopedEnv data("XDG_DATA_HOME", dir.Path().c_str());
     EXPECT_EQ(UserFontFolder(), dir / "fonts");
-    const std::string font = platform_test::ReadAll("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const std::string font = testsupport::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_FALSE(font.empty());
     EXPECT_TRUE(InstallUserFont("nimbus-sans-regular.otf", font));
     const std::string installed = dir / "fonts/nimbus-sans-regular.otf";
-    EXPECT_EQ(platform_test::ReadAll(installed), font);
+    EXPECT_EQ(testsupport::ReadFile(installed), font);
     struct stat st {};
     ASSERT_EQ(::stat(installed.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
