@@ -14,6 +14,7 @@
 #include "frame/DebugLog.h"
 #include "link/DeviceLink.h"
 #include "link/DspEncode.h"
+#include "link/DspSubCommands.h"
 #include "link/Frame.h"
 #include "link/Messages.h"
 #include "link/ReplyRecords.h"
@@ -88,7 +89,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
     const std::uint8_t* d = r.d;
 
     const int count = ++gDspAckCount;
-    if (const char* name = (sub <= 0x4D || sub == 0x83) ? wire::DspSubCmdLogName(sub) : nullptr)
+    if (const char* name = wire::DspSubCmdLogName(sub))
         DebugLog(L"dsp_ack_process %d, cmd(0x%08x), OP(%02x), %S\n", count, sub, op, name);
     else
         DebugLog(L"dsp_ack_process %d, cmd(0x%08x), OP(%02x), %d\n", count, sub, op, sub);
@@ -106,32 +107,32 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
     };
 
     switch (sub) {
-    case 0x00: {  // DSP_SOURCE_CONFIG: logged only
+    case DSP_SOURCE_CONFIG: {  // DSP_SOURCE_CONFIG: logged only
         if (!update || r.n < 1) return;
         const int total = std::min<int>(d[0], r.n - 1);
         DebugLog(L"DSP_SOURCE_CONFIG update total source=%d -->\n", d[0]);
         for (int i = 0; i < total; ++i) DebugLog(L"source%d = %d\n", i, d[1 + i]);
         return;
     }
-    case 0x01: case 0x04: case 0x3F: case 0x44: case 0x46: case 0x4B: case 0x4E:
-    case 0x39: case 0x3A: case 0x3B:
+    case DSP_SOURCE_SWITCH: case DSP_MUTE: case DSP_AMP_MUTE: case DSP_MIX_SOURCE_SWITCH: case DSP_DSP_STATUS: case DSP_SPK_OHM: case DSP_NOISE_GATE:
+    case DSP_FACTORY_PRESET: case DSP_SETUP_MODE: case DSP_AUTO_EFFECTION_ON_OFF_CONTROL:
         if (!update || r.n < 1) return;
         DebugLog(L"DSP 0x%02x value = %d\n", sub, d[0]);
         PostValue(notify, WM_READ_DSP_VALUE, sub, d[0]);
         return;
-    case 0x02:
+    case DSP_VOLUME:
         if (op == OP_ACK) {
             DebugLog(L"DSP_VOLUME OP_ACK\n");
             return;
         }
         [[fallthrough]];
-    case 0x03: case 0x26:
+    case DSP_SUBWOOFER_VOLUME: case DSP_INPUT_THRESHOLD:
         if (!update || r.n < 1) return;
         DebugLog(L"DSP 0x%02x value = %d\n", sub, S8(d[0]));
         PostValue(notify, WM_READ_DSP_VALUE, sub, S8(d[0]));
         return;
 
-    case 0x05: {  // crossover: per channel HP type, HP freq (2), HP slope, LP type, LP freq (2), LP slope
+    case DSP_FILTER_SET: {  // crossover: per channel HP type, HP freq (2), HP slope, LP type, LP freq (2), LP slope
         if (!update) return;
         if (!sceneSourceOk(false) || !RangeFits(r, 4, 2, 8, outputs, &f, &l)) return LogDropped(L"DSP_FILTER_SET", sub);
         for (int c = f; c <= l; ++c) {
@@ -152,7 +153,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x06: {  // EQ: scene, source, channel, first band, last band, per band 6 (7 with Q16) bytes
+    case DSP_EQ_CH: {  // EQ: scene, source, channel, first band, last band, per band 6 (7 with Q16) bytes
         if (!update) return;
         const int width = mEqQ16Bit ? 7 : 6;
         if (!sceneSourceOk(false) || r.n < 5 || d[2] >= outputs || !RangeFits(r, 5, 3, width, kMaxBands, &f, &l))
@@ -182,7 +183,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x07: {  // delay: whole ms, thousandths (2)
+    case DSP_DELAY_CH: {  // delay: whole ms, thousandths (2)
         if (!update) return;
         if (!sceneSourceOk(false) || !RangeFits(r, 4, 2, 3, outputs, &f, &l)) return LogDropped(L"DSP_DELAY_CH", sub);
         for (int c = f; c <= l; ++c) {
@@ -197,7 +198,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x08: {  // trim: a signed byte, or whole dB and hundredths of attenuation
+    case DSP_TRIM_CH: {  // trim: a signed byte, or whole dB and hundredths of attenuation
         if (!update) return;
         const int width = mTrimFraction ? 2 : 1;
         if (!sceneSourceOk(false) || !RangeFits(r, 4, 2, width, outputs, &f, &l)) return LogDropped(L"DSP_TRIM_CH", sub);
@@ -216,8 +217,8 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x09: case 0x0A: case 0x0D: case 0x12: case 0x34: case 0x49: {
-        if (sub == 0x0D && op == OP_ACK) {
+    case DSP_MUTE_CH: case DSP_PHASE_CH: case DSP_CH_TYPE: case DSP_EQ_BYPASS: case DSP_CH_SOLO: case DSP_COMPRESSOR_ON_CH: {
+        if (sub == DSP_CH_TYPE && op == OP_ACK) {
             DebugLog(L"DSP_CH_TYPE OP_ACK\n");
             return;
         }
@@ -234,7 +235,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x0B: {  // mixer: one input mask per output, 1..4 bytes by the mixer's input count
+    case DSP_MIX_CH: {  // mixer: one input mask per output, 1..4 bytes by the mixer's input count
         if (!update) return;
         const int width = dspwire::MixMaskWidth(mMixInputCount);
         if (!sceneSourceOk(true) || !RangeFits(r, 4, 2, width, outputs, &f, &l)) return LogDropped(L"DSP_MIX_CH", sub);
@@ -253,7 +254,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x0E: case 0x30: case 0x31: {  // links: scene, flag, one byte per output pair
+    case DSP_CH_LINK: case DSP_CH_TRIM_LINK: case DSP_CH_DELAY_LINK: {  // links: scene, flag, one byte per output pair
         if (!update) return;
         const int bytes = std::min(outputs / 2, kReplyMaxLinkBytes);
         if (r.n < 2 + bytes || d[0] > kMaxScene) return LogDropped(L"DSP_CH_LINK", sub);
@@ -266,7 +267,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x0F: {
+    case DSP_CH_LOCK: {
         if (!update) return;
         if (r.n < 2 || d[0] > kMaxScene) return LogDropped(L"DSP_CH_LOCK", sub);
         DspLockRecord rec{};
@@ -277,12 +278,12 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x11:
+    case DSP_EQ_RESET:
         if (!update || r.n < 1) return;
         DebugLog(L"DSP_EQ_RESET scene(%d)\n", d[0]);
         return;
 
-    case 0x13: {  // calibration status: d0 status, d1 channel, d3 progress, d4 reason
+    case DSP_IRC_CTRL: {  // calibration status: d0 status, d1 channel, d3 progress, d4 reason
         if (!update || r.n < 1) return;
         const int status = d[0];
         std::intptr_t value = 0;
@@ -303,7 +304,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x14: {  // calibration distance: whole, hundredths
+    case DSP_IRC_DISTANCE: {  // calibration distance: whole, hundredths
         if (!update) return;
         if (!RangeFits(r, 2, 0, 2, outputs, &f, &l)) return LogDropped(L"DSP_IRC_DISTANCE", sub);
         for (int c = f; c <= l; ++c) {
@@ -316,13 +317,13 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x15: case 0x17: case 0x18: case 0x19: case 0x1B: {
+    case DSP_IRC_TRIM: case DSP_IRC_SPK_SIZE: case DSP_IRC_SPK_PHASE: case DSP_IRC_SPK_LEVEL: case DSP_IRC_NOISE_LEVEL: {
         if (!update) return;
         if (!RangeFits(r, 2, 0, 1, outputs, &f, &l)) return LogDropped(L"DSP_IRC", sub);
         for (int c = f; c <= l; ++c) {
             IrcValueRecord rec{};
             rec.channel = c;
-            if (sub == 0x15)
+            if (sub == DSP_IRC_TRIM)
                 rec.SetFloat(static_cast<float>(d[2 + (c - f)]));
             else
                 rec.value = d[2 + (c - f)];
@@ -331,7 +332,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x16: {  // calibration EQ: channel, first band, last band, per band 6 bytes
+    case DSP_IRC_EQ: {  // calibration EQ: channel, first band, last band, per band 6 bytes
         if (!update) return;
         if (r.n < 3 || d[0] >= outputs || !RangeFits(r, 3, 1, 6, kMaxBands, &f, &l))
             return LogDropped(L"DSP_IRC_EQ", sub);
@@ -348,7 +349,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x1A: {  // spectrum: channel, first point, last point, per point 5 bytes
+    case DSP_IRC_SPECTRUM: {  // spectrum: channel, first point, last point, per point 5 bytes
         if (!update) return;
         if (r.n < 3 || d[0] >= outputs || !RangeFits(r, 3, 1, 5, kIrcSpectrumPoints, &f, &l))
             return LogDropped(L"DSP_IRC_SPECTRUM", sub);
@@ -364,7 +365,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x20: case 0x21: case 0x22: {  // input trim, mute, phase
+    case DSP_INPUT_TRIM_CH: case DSP_INPUT_CH_MUTE: case DSP_INPUT_CH_PHASE: {  // input trim, mute, phase
         if (!update) return;
         if (!sceneSourceOk(true) || !RangeFits(r, 4, 2, 1, kReplyMaxChannels, &f, &l))
             return LogDropped(L"DSP_INPUT", sub);
@@ -378,7 +379,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x23: {  // input EQ: scene, source, channel, first band, last band, per band 6 bytes
+    case DSP_INPUT_EQ_CH: {  // input EQ: scene, source, channel, first band, last band, per band 6 bytes
         if (!update) return;
         if (!sceneSourceOk(true) || r.n < 5 || d[2] >= kReplyMaxChannels || !RangeFits(r, 5, 3, 6, kMaxBands, &f, &l))
             return LogDropped(L"DSP_INPUT_EQ_CH", sub);
@@ -396,7 +397,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x24: {  // input mix trims: scene, source, input, first output, last output, signed bytes
+    case DSP_INPUT_MIX_CH_TRIM: {  // input mix trims: scene, source, input, first output, last output, signed bytes
         if (!update) return;
         if (!sceneSourceOk(true) || r.n < 5 || d[2] >= kMaxMixInputs || !RangeFits(r, 5, 3, 1, outputs, &f, &l))
             return LogDropped(L"DSP_INPUT_MIX_CH_TRIM", sub);
@@ -413,7 +414,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x27: {  // input noise: per input level + 100, tenths; to the noise meter
+    case DSP_INPUT_NOISE: {  // input noise: per input level + 100, tenths; to the noise meter
         if (!update) return;
         if (!RangeFits(r, 2, 0, 2, kReplyMaxNoiseInputs, &f, &l)) return LogDropped(L"DSP_INPUT_NOISE", sub);
         DspNoiseRecord rec{};
@@ -427,12 +428,12 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x32:
+    case DSP_SEL_REMOTE_CH:
         if (!update || r.n < 2) return;
         PostValue(notify, WM_READ_DSP_VALUE, sub, U16(d));
         return;
 
-    case 0x35: {
+    case DSP_SPK_CH_CONFIG: {
         if (!update || r.n < 1) return;
         DspSpkConfigRecord rec{};
         rec.config = d[0];
@@ -440,7 +441,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x36: case 0x83: {
+    case DSP_MIX_TYPE: case DSP_MIX_TYPE2: {
         if (!update) return;
         if (r.n < 3 || !sceneSourceOk(true)) return LogDropped(L"DSP_MIX_TYPE", sub);
         DspMixTypeRecord rec{};
@@ -451,7 +452,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x37: case 0x38: {
+    case DSP_HPF_Q_FACT_MODE: case DSP_LPF_Q_FACT_MODE: {
         if (!update) return;
         if (!sceneSourceOk(false) || !RangeFits(r, 4, 2, 1, outputs, &f, &l)) return LogDropped(L"DSP_Q_FACT", sub);
         DspQFactRecord rec{};
@@ -464,7 +465,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x3E: {
+    case DSP_COMPRESSOR_SETTING: {
         // Compressor: scene, source, f, l, then an 11-byte block (bypass, threshold + 100,
         // tenths, ratio, tenths, knee, tenths, attack (2), release (2)). A reply with one
         // block per channel gives each channel its own; a single block serves the range.
@@ -489,11 +490,11 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x40: case 0x41: {  // distortion flags: source, f, l (no scene)
+    case DSP_INPUT_CH_DISTORT: case DSP_OUTPUT_CH_DISTORT: {  // distortion flags: source, f, l (no scene)
         if (!update) return;
         if (r.n < 3 || d[0] >= kSourceCount || !RangeFits(r, 3, 1, 1, kReplyMaxChannels, &f, &l))
             return LogDropped(L"DSP_CH_DISTORT", sub);
-        if (sub == 0x40) {
+        if (sub == DSP_INPUT_CH_DISTORT) {
             DspInDistortRecord rec{};
             rec.source = d[0];
             rec.first = f;
@@ -511,7 +512,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x42: {  // DSP memory: address and data, little-endian
+    case DSP_MEM_DATA: {  // DSP memory: address and data, little-endian
         if (!update || r.n < 8) return;
         DspMemDataRecord rec{};
         rec.address = Le32(d);
@@ -521,7 +522,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x43: {
+    case DSP_SPK_DIST: {
         if (!update) return;
         if (!sceneSourceOk(false) || !RangeFits(r, 4, 2, 2, kReplyMaxChannels, &f, &l))
             return LogDropped(L"DSP_SPK_DIST", sub);
@@ -535,7 +536,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x45: case 0x51: {
+    case DSP_REM_OUT: case DSP_SPK_OHM13_21: {
         if (!update || r.n < 2) return;
         DspBytePairRecord rec{};
         rec.first = d[0];
@@ -544,11 +545,11 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x47: case 0x4D: {
+    case DSP_CROSS_SOURCE_MIX: case DSP_CROSS_SOURCE_MIX_CS47048: {
         // 0x47: scene, source, channel, second source, second channel, second gain.
         // 0x4D: scene, source, second source, second channel, channel.
         if (!update) return;
-        const bool cs47048 = sub == 0x4D;
+        const bool cs47048 = sub == DSP_CROSS_SOURCE_MIX_CS47048;
         if (r.n < (cs47048 ? 5 : 6) || !sceneSourceOk(true)) return LogDropped(L"DSP_CROSS_SOURCE_MIX", sub);
         DspCrossSourceRecord rec{};
         rec.scene = d[0];
@@ -564,7 +565,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x4A: {  // second compressor form: threshold whole, tenths (signed), attack (2), release s, tenths
+    case DSP_COMPRESSOR_SETTING2: {  // second compressor form: threshold whole, tenths (signed), attack (2), release s, tenths
         if (!update) return;
         if (!sceneSourceOk(false) || !RangeFits(r, 4, 2, 6, outputs, &f, &l))
             return LogDropped(L"DSP_COMPRESSOR_SETTING2", sub);
@@ -581,7 +582,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x4C: {  // bridge: scene, source, pair count n, n flags
+    case DSP_OUPUT_BRIDGE: {  // bridge: scene, source, pair count n, n flags
         if (!update) return;
         if (r.n < 3 || !sceneSourceOk(false) || d[2] > kReplyMaxBridgeFlags || 3 + d[2] > r.n)
             return LogDropped(L"DSP_OUPUT_BRIDGE", sub);
@@ -594,7 +595,7 @@ void DeviceLink::dsp_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         return;
     }
 
-    case 0x4F: case 0x50:  // noise gate: gate number, index
+    case DSP_NOISE_GATE_DRC_GAIN: case DSP_NOISE_GATE_THRESHOLD:  // noise gate: gate number, index
         if (!update || r.n < 2) return;
         DebugLog(L"DSP noise gate 0x%02x gate(%d), index(%d)\n", sub, d[0], d[1]);
         PostValue(notify, WM_READ_DSP_VALUE, sub, d[1]);
