@@ -46,6 +46,8 @@ EqualizerManager::~EqualizerManager() {
     mDeviceLink.DisableCmdCtrl();
     mDeviceLink.CloseHIDDevice(true);
     JoinWorker();
+    mEditStop = true;
+    JoinEditWorker();
 }
 
 void EqualizerManager::InitCore(kit::PaintManager* paintManager, kit::WindowHandle mainWindow) {
