@@ -38,9 +38,10 @@ class ProductEditWindow : public RecordingWindow {
 public:
     ProductEditWindow() : RecordingWindow("XML_MAIN") {
         onInit = [this] {
-            // Floating over whatever the main layout holds, below its caption.
+            // The main layout's caption and edge, and below the caption only the box.
             auto* root = static_cast<kit::Container*>(GetPaintManager().GetRoot()->GetInterface("Container"));
             ASSERT_NE(root, nullptr);
+            for (int i = 1; i < root->GetCount(); ++i) root->GetItemAt(i)->SetVisible(false);
             ASSERT_NE(kit::Builder::BuildFromText(
                           "<Edit name=\"look_edit\" float=\"true\" pos=\"16,72,176,100\" text=\"1250\""
                           " textpadding=\"8,0,8,0\" bkcolor=\"#FF1E252D\" bordersize=\"1\" bordercolor=\"#FF66727F\""
