@@ -35,6 +35,7 @@
 #include "controller/Boxes.h"
 #include "controller/WindowMessages.h"
 #include "kit/Window.h"
+#include "kit/controls/Menu.h"
 #include "link/DeviceLink.h"
 #include "link/WorkerThread.h"
 #include "model/CurveEditorView.h"
@@ -46,6 +47,8 @@ namespace kit {
 class Control;
 class PaintManager;
 class Slider;
+class MenuElement;
+class MenuWnd;
 }  // namespace kit
 
 // ---- Program-wide device list (survives a rebuild of the main window) -----------------
@@ -98,6 +101,18 @@ inline constexpr std::uint64_t kEqSendIntervalMs = 500;
 int ParseEqFrequency(const std::string& text);
 // The next frequency of an arrow step from f (a 201-point logarithmic grid, or 1 Hz).
 int StepFrequency(int f, bool up);
+
+// ---- Conversions of the channel and device-wide edits ----------------------------------
+// Delay units: 0 ms, 1 cm, 2 inches (the "comb_ch_unit" selection), by the current model's
+// maxima and its fractional-delay and vertical-slider switches.
+std::string FormatDelayText(int unit, double ms);  // the text shown for a stored delay
+double SnapDelayToUnit(int unit, double ms);        // the value stored for a delay
+// The ms value of a typed number; `text`, when given, gets the normalised text.
+double DelayUnitValueToMs(int unit, double value, std::string* text);
+// The device's main volume for a slider value.
+double MapMainVolume(double v);
+// Base names of the speaker pictures by SpeakerTypeGroup.
+extern const char* const gSpeakerPictureNames[8];
 
 class EqualizerManager {
 public:
@@ -184,12 +199,11 @@ public:
     void ReadSenceValueCallback(std::uint32_t id, platform::Payload* payload);
     void ReadKtvValueCallback(std::uint32_t id, platform::Payload* payload);
 
-    // ==== Helpers other concerns own (minimal versions in StandIns.cpp) ==================
-    // Read-back and connection call these. Each owning concern replaces the definition in
-    // StandIns.cpp with its own (the declaration stays here or moves into its block).
-    // -- scenes
-    void SetReadProfileToView();
-    // -- control accessors and slider helpers of the control binding
+    // ==== Control binding, slider helpers and pop-up menus (Binding.cpp, Menus.cpp) =====
+    // Set-up of the main window's controls from the current model, once its skin is built.
+    void Init(kit::PaintManager* paintManager, kit::WindowHandle mainWindow);
+    // Per-channel controls; the volume, mute and phase ones fall back to the detail
+    // panel's single control when `channel` is the current one.
     kit::Slider* GetChVolumeSlider(int channel) const;
     kit::Control* GetChVolumeEdit(int channel) const;
     kit::Control* GetChMuteOption(int channel) const;
@@ -198,9 +212,48 @@ public:
     kit::Slider* GetChDelaySlider(int channel) const;
     kit::Control* GetChDelayEdit(int channel) const;
     kit::Slider* GetFirstChVolumeSlider() const;
+    // Integer sliders: clamp to [min, max]; true when the result differs from the value
+    // (false without a slider).
     static bool ClampToSliderRange(kit::Slider* slider, double& value);
+    // Clamps, then sets the value (rounded) when it differs; true when it changed.
     static bool SetSliderClamped(kit::Slider* slider, double value);
+    // value +/- step, clamped; sets it when it differs and answers true.
     static bool StepSlider(kit::Slider* slider, bool up, int step);
+
+    // The seven pop-up menus, opened under their buttons; the choice comes back to the
+    // main window as WM_MENU_COMMAND. One menu is open at a time.
+    void ShowAdvanceMenu();
+    void ShowOutputMenu(int channel);
+    void ShowLinkGroupMenu(int channel);
+    void ShowDelayLinkGroupMenu(int channel);
+    void ShowOptionMenu();
+    void ShowSceneMenu();
+    void ShowSourceMenu();
+    void SetOutputMenuItem(kit::MenuElement* item, const char* key, int channel);
+    void CloseMenu();
+    // Whether the advance menu would show at least one item (and so its button).
+    static bool AdvanceMenuHasItems();
+    std::int32_t mMenuChannel = 0;               // the output a channel menu was opened for
+    std::unique_ptr<kit::MenuWnd> m_pMenuWnd;    // the open pop-up menu, or none
+    kit::MenuCheckMap* mMenuCheckMap = nullptr;  // the main window's tick states
+    // Factory-EQ value of the settings file, read by the main window before Init.
+    std::int32_t mFactoryEq = 0;
+
+    // The dialogs the controller opens itself; the main window supplies the openers
+    // (the dialogs live above the controller). Without one, nothing opens.
+    std::function<int(kit::WindowHandle owner, int source)> mOpenMixerWnd;
+    std::function<int(kit::WindowHandle owner, DeviceLink* link)> mOpenMemWrWnd;
+    int OpenMixerWnd(kit::WindowHandle owner, int source);
+    int ShowMixerWnd();
+    int OpenMemWrWnd(kit::WindowHandle owner, DeviceLink* link);
+    int ShowMemWrWnd();
+    // ==== end of control binding ==========================================================
+
+    // ==== Helpers other concerns own (minimal versions in StandIns.cpp) ==================
+    // Read-back and connection call these. Each owning concern replaces the definition in
+    // StandIns.cpp with its own (the declaration stays here or moves into its block).
+    // -- scenes
+    void SetReadProfileToView();
 
     // ==== Channel and device-wide edits =====================================================
     // -- senders (Senders.cpp). Each sends one command for one channel; with `repeat`, the
@@ -388,9 +441,12 @@ public:
     void JoinEditWorker();
 
     // -- state
+    // Throttles: the first change always goes out (the clock's origin is arbitrary).
     std::uint64_t mChVolumeLastSendTick = 0;
+    bool mChVolumeSent = false;
     std::bitset<kEqOutputs> mChVolumePending;
     std::uint64_t mMainVolumeLastSendTick = 0;
+    bool mMainVolumeSent = false;
     bool mMainVolumePending = false;
     std::int32_t mTickedSource = 0;
     std::unordered_map<const kit::Control*, std::string> mWrittenEditText;

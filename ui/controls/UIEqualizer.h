@@ -25,6 +25,7 @@
 // font, textcolor, selecttextcolor, disabledtextcolor, textpadding, autocalcwidth,
 // bypassfont, curvecolor ("#AARRGGBB #AARRGGBB ..." at most 32), curvelogo (an image),
 // gridcolor and zerocolor (the grid, and the 0 dB and decade lines).
+#include <QImage>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -130,6 +131,7 @@ private:
     kit::Point ClampToPlot(kit::Point p) const;
     void PaintGrid(QPainter& p);
     void PaintCurve(QPainter& p, int ch, bool current);
+    void PaintOthers(QPainter& p);
     void PaintPoints(QPainter& p);
     void PaintFlag(QPainter& p, const kit::Rect& rc, const char* text, bool captured);
     void UpdateRowLogs(int row);
@@ -176,4 +178,9 @@ private:
     kit::Rect mHpRect, mLpRect;
     bool mAllGainsZero = true;
     bool mChangedSincePress = false;
+    // The other channels' curves, drawn once and kept while only the current one changes.
+    QImage mOthers;
+    bool mOthersValid = false;
+    kit::Rect mOthersRect;
+    int mOthersScale = 0;
 };
