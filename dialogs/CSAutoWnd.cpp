@@ -216,8 +216,12 @@ void CSAutoWnd::OnClick(kit::NotifyMsg& msg) {
     DialogFrame::OnClick(msg);
 }
 
-int OpenCSAutoWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) {
-    CSAutoWnd window(em.mCsAuto, em.mCurProfile);
+int OpenCSAutoWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, DeviceLink* link, CsAutoBlock& block) {
+    CSAutoWnd window(block, live);
     window.SetManager(&em, link ? link : em.GetDeviceLink());
     return RunModal(window, owner, CSAutoWnd::kWindowName);
+}
+
+int OpenCSAutoWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) {
+    return OpenCSAutoWnd(owner, em.mCurProfile, em, link, em.mCsAuto);
 }

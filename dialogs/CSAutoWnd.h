@@ -61,4 +61,6 @@ private:
     std::uint8_t mBound = 0;
 };
 
+// Runs the dialog on `block` (the controller's) with the scene of `live` (its live Profile).
+int OpenCSAutoWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, DeviceLink* link, CsAutoBlock& block);
 int OpenCSAutoWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link);
