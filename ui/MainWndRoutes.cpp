@@ -222,8 +222,8 @@ bool ResolveIndex(const Route& r, const std::string& name, const std::string& us
     return false;
 }
 
-bool GuardBlocks(const Context& ctx) {
-    return CurModelCfg().mEQ_4BANDS_NOT_AJUST && ctx.idx <= 3 && ctx.em.mCurProfile.mCurChannel == 0;
+bool GuardBlocks(int idx, int currentChannel) {
+    return CurModelCfg().mEQ_4BANDS_NOT_AJUST && idx <= 3 && currentChannel == 0;
 }
 
 int Dispatch(std::string_view type, Context& ctx) {
@@ -239,7 +239,7 @@ int Dispatch(std::string_view type, Context& ctx) {
         if (stageDone || !Matches(r, ctx.name)) continue;
         stageDone = true;
         if (!ResolveIndex(r, ctx.name, ctx.userData, ctx.idx, ctx.input)) continue;
-        if (r.guarded && GuardBlocks(ctx)) continue;
+        if (r.guarded && GuardBlocks(ctx.idx, ctx.em.mCurProfile.mCurChannel)) continue;
         r.handler(ctx);
         ++ran;
     }

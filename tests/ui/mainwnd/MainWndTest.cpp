@@ -24,6 +24,8 @@
 #include "kit/Language.h"
 #include "kit/Resources.h"
 #include "kit/TestDriver.h"
+#include "kit/controls/Button.h"
+#include "kit/controls/Combo.h"
 #include "kit/controls/Menu.h"
 #include "platform/Clock.h"
 #include "platform/HotPlug.h"
@@ -352,6 +354,63 @@ TEST(MainWndRoutes, NamesMatchAsTheirRowsSayAndIndexesStayInTheirFamily) {
             EXPECT_EQ(idx, c.idx) << c.name;
         }
     }
+}
+
+TEST(MainWndRoutes, TheFourFixedBandsOfChannelZeroAreGuardedOnModelsThatFixThem) {
+    EXPECT_FALSE(routes::GuardBlocks(0, 0));  // this build's model fixes none
+    ModelCfg fixed = CurModelCfg();
+    fixed.mEQ_4BANDS_NOT_AJUST = true;
+    SetModelTableForTest({&fixed, 1});
+    struct Case {
+        int band, channel;
+        bool blocked;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{3, 0, true}, Case{4, 0, false}, Case{0, 1, false}, Case{3, 15, false}})
+        EXPECT_EQ(routes::GuardBlocks(c.band, c.channel), c.blocked) << c.band << " " << c.channel;
+    SetModelTableForTest({});
+}
+
+TEST_F(MainWndTest, NotificationsReachTheOperationOfTheirRow) {
+    sim::Simulator::Add({});
+    Open();
+    ASSERT_TRUE(M().GetDeviceLink()->IsDeviceOpen());
+    Profile& p = M().mCurProfile;
+    auto send = [&](const char* name, const char* type) {
+        kit::Control* c = Find(name);
+        ASSERT_NE(c, nullptr) << name;
+        wnd->GetPaintManager().SendNotify(c, type);
+        Settle();
+    };
+    send("ch_enable_7", "click");
+    EXPECT_EQ(p.mCurChannel, 7);
+    Find("ch_enable_7")->SetUserData("16");  // a channel this model lacks: ignored
+    send("ch_enable_7", "click");
+    EXPECT_EQ(p.mCurChannel, 7);
+    Find("ch_enable_7")->SetUserData("7");
+
+    const int amp = p.mAmpOn;
+    send("btn_amp_onoff", "click");
+    EXPECT_NE(p.mAmpOn, amp);
+
+    static_cast<kit::Option*>(Find("ch_mute_3"))->Selected(true, false);
+    send("ch_mute_3", "selectchanged");
+    EXPECT_TRUE(p.mChannels[3].mute);
+
+    const int volume = p.mMainVolume;
+    send("edit_main_volume", "valuechangeddown");
+    EXPECT_EQ(p.mMainVolume, volume - 1);
+
+    // A routing option: input 2 of output 5 in the live source's mask.
+    const int before = p.mInputs[p.mInputSource][5];
+    static_cast<kit::Option*>(Find("option_ch_in2_5"))->Selected(!((before >> 1) & 1), false);
+    send("option_ch_in2_5", "selectchanged");
+    EXPECT_NE(p.mInputs[p.mInputSource][5], before);
+
+    // The delay unit row runs before the first match of the combos.
+    static_cast<kit::Combo*>(Find("comb_ch_unit"))->SelectItem(1, false, false);
+    send("comb_ch_unit", "itemselect");
+    EXPECT_EQ(M().CurrentDelayUnit(), 1);
+    EXPECT_NE(Find("edit_ch_delay_0")->GetText().find("cm"), std::string::npos) << Find("edit_ch_delay_0")->GetText();
 }
 
 TEST(MainWndRoutes, EveryRowNamesAHandlerAndNoRowIsShadowedByAnEarlierOne) {
