@@ -478,9 +478,9 @@ public:
     // start refused, or no acknowledgement for UPG_ACK_GIVE_UP_MS). Call until > 100. Each
     // chunk takes three calls: send, advance, read its acknowledgement (up to 10000 ms).
     std::uint8_t UpgradeStep();
-    bool IsUpgTargetDspFlash() const { return mUpgTarget == 1; }
-    bool IsUpgTargetMcu() const { return mUpgTarget == 2; }
-    bool IsUpgTargetBootLoader() const { return mUpgTarget == 3; }
+    bool IsUpgTargetDspFlash() const { return mUpg.target == 1; }
+    bool IsUpgTargetMcu() const { return mUpg.target == 2; }
+    bool IsUpgTargetBootLoader() const { return mUpg.target == 3; }
     // Readers: 0 valid, 1 cannot open, 2 invalid, 3 device not open (the merged reader
     // returns 0 or 2 only). A valid image is held until the transfer ends.
     std::int32_t MCUUpgParsingFile(const std::wstring& path);
@@ -516,11 +516,27 @@ private:
     bool ReopenUpgDevice();
 
 public:
-    std::uint32_t mUpgSilentReads = 0;     // acknowledgement reads in a row that got nothing
-    std::uint64_t mUpgChunkSentMs = 0;     // when the chunk now awaited was sent
-    std::string mUpgDevicePath;            // the unit being upgraded, noted before its restart
-    std::wstring mUpgDeviceSerial;
-    std::vector<std::string> mUpgPathsBefore;
+    // The transfer in hand: its target, the images and how far they went. Whatever it
+    // holds is freed by Clear (every end, refusal and failure) and with the link.
+    struct UpgradeSession {
+        std::uint8_t target = 0;  // 1 DSP flash, 2 controller, 3 boot loader
+        std::vector<std::uint8_t> mcuImage, dspImage;  // data bytes only
+        std::uint32_t mcuImageSize = 0, mcuRemaining = 0;  // the controller image goes from its end
+        std::uint32_t dspImageSize = 0, dspSent = 0;       // the DSP image from its start
+        std::uint8_t mcuHead[4] = {}, dspHead[4] = {}, mergedHead[2] = {};
+        std::uint8_t fwModelIdByte = 0, fwPartByte = 0;
+        std::uint8_t chunk[128] = {};      // the chunk now out
+        std::uint32_t silentReads = 0;     // acknowledgement reads in a row that got nothing
+        std::uint64_t chunkSentMs = 0;     // when the chunk now awaited was sent
+        std::string devicePath;            // the unit being upgraded, noted before its restart
+        std::wstring deviceSerial;
+        std::vector<std::string> pathsBefore;
+        void FreeImages() {
+            mcuImage = {};
+            dspImage = {};
+        }
+    };
+    const UpgradeSession& Upgrade() const { return mUpg; }
     // End of firmware upgrade
 
 
@@ -548,25 +564,11 @@ private:
     FrameParser mParser;
     std::unique_ptr<std::uint8_t[]> mIoBuffer;
 
+    UpgradeSession mUpg;
+
 public:
-    // Firmware transfer state (defined by the transfer code).
-    std::uint8_t mUpgChunk[128] = {};
-    std::uint32_t mMcuImageSize = 0;
-    std::uint32_t mDspImageSize = 0;
-    std::uint32_t mMcuRemaining = 0;
-    std::uint32_t mDspSent = 0;
     std::atomic<std::int16_t> mUpgIoStep{0};  // 0 send or wait, 1 just sent, 2 read the reply, 3 done
-    std::FILE* mUpgFile = nullptr;
-    std::vector<std::uint8_t> mUpgMergedFile;
-    std::vector<std::uint8_t> mMcuImage;
-    std::vector<std::uint8_t> mDspImage;
-    std::uint8_t mUpgTarget = 0;  // 1 DSP flash, 2 controller, 3 boot loader
     std::uint8_t pc_model_id = 0;
-    std::uint8_t mFwModelIdByte = 0;
-    std::uint8_t mFwPartByte = 0;
-    std::uint8_t mMergedHead[2] = {};
-    std::uint8_t mMcuHead[4] = {};
-    std::uint8_t mDspHead[4] = {};
 
     // HID handle and transport state.
     std::atomic<hid_device*> mHidHandle{nullptr};

@@ -10,6 +10,8 @@
 #include "kit/Types.h"
 #include "ui/controls/CircleProgress.h"
 #include "ui/controls/SButton.h"
+#include "ui/controls/UIEqualizer.h"
+#include "ui/controls/UIEqualizerAc.h"
 
 void CMainWnd::InitWindow() {
     GetPaintManager().SetDPI(ChooseUiDpi());
@@ -24,6 +26,8 @@ void CMainWnd::InitWindow() {
 kit::Control* CMainWnd::CreateControl(std::string_view tag) {
     if (kit::EqualsNoCase(tag, "SButton")) return new CSButtonUI;
     if (kit::EqualsNoCase(tag, "CircleProgress")) return new CCircleProgressUI;
+    if (kit::EqualsNoCase(tag, "Curve")) return new UIEqualizer;
+    if (kit::EqualsNoCase(tag, "CurveAc")) return new UIEqualizerAc;
     return nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "kit/Resources.h"
 #include "link/ReplyRecords.h"
 #include "sim/Sim.h"
+#include "ui/controls/UIEqualizer.h"
 
 namespace ctltest {
 
@@ -29,6 +30,9 @@ public:
         mXml << "    <" << tag << " name=\"" << name << "\" float=\"true\" pos=\"" << x << "," << y << "," << x + 36
              << "," << y + 20 << "\" " << extra << (tag == "Combo" ? ">" : "/>") << "\n";
         if (tag == "Combo") mOpenCombo = true;
+    }
+    void AddAt(const std::string& tag, const std::string& name, const std::string& pos) {
+        mXml << "    <" << tag << " name=\"" << name << "\" float=\"true\" pos=\"" << pos << "\"/>\n";
     }
     void Item(const std::string& text) { mXml << "      <ListLabelElement text=\"" << text << "\"/>\n"; }
     void EndCombo() {
@@ -116,6 +120,14 @@ std::string HostLayout() {
     for (int i = 0; i < 10; ++i) w.Add("Button", N("autoSave%d", i), "text=\"--:--\"");
     w.Add("Label", "soft_version");
     w.Add("Label", "inner_fw_version", "visible=\"false\"");
+    // The EQ graph and its neighbours.
+    w.Add("Combo", "comb_eq_type");
+    for (int i = 0; i < 8; ++i) w.Item("type " + std::to_string(i));
+    w.EndCombo();
+    w.Add("Option", "btn_arg_eq");
+    w.Add("Button", "btn_reset_eq");
+    for (int c = 0; c < cfg.mOUT_CHANNEL_NUMBER; ++c) w.Add("Option", N("ch_show_%d", c), "selected=\"true\"");
+    w.AddAt("Curve", "equalizer", "20,560,620,860");
     return w.Text();
 }
 
@@ -190,7 +202,12 @@ HostWindow::~HostWindow() { mgr.reset(); }
 
 void HostWindow::InitWindow() { mgr->InitCore(&GetPaintManager(), GetHandle()); }
 
+kit::Control* HostWindow::CreateControl(std::string_view tag) {
+    return kit::EqualsNoCase(tag, "Curve") ? new UIEqualizer : nullptr;
+}
+
 void HostWindow::Notify(kit::NotifyMsg& msg) {
+    if (onNotify && onNotify(msg)) return;
     // The current channel follows its "ch_enable_%d" button, as in the main window.
     if (msg.type == "click" && msg.sender && msg.sender->GetName().rfind("ch_enable_", 0) == 0 && mgr)
         mgr->mCurProfile.mCurChannel = std::atoi(msg.sender->GetUserData().c_str());
