@@ -43,19 +43,6 @@ void EqualizerManager::AutoSaveScene() {
     ++mAutoSaveSlot;
 }
 
-void EqualizerManager::SwitchAutoSave() {
-    mAutoSaveEnabled = !mAutoSaveEnabled;
-    look::SetSelectedState(Ctl("enableAutoSave"), mAutoSaveEnabled);
-    DebugLog(L"enableAutoSave %d\n", mAutoSaveEnabled ? 1 : 0);
-    kit::WindowBase* main = kit::WindowFromHandle(mMainWnd);
-    if (mAutoSaveEnabled) {
-        AutoSaveScene();
-        if (main) main->SetTimer(STATUS_ATUO_SAVE_TIMER, AUTO_SAVE_PERIOD_MS);
-    } else if (main) {
-        main->KillTimer(STATUS_ATUO_SAVE_TIMER);
-    }
-}
-
 void EqualizerManager::LoadAutoSaveScene(const std::string& label) {
     // Only a label this program wrote names a file; anything else ("--:--", a path) none.
     static const std::regex kLabel("^[0-9]{2}:[0-9]{2}$");

@@ -37,6 +37,7 @@
 #include "controller/Boxes.h"
 #include "controller/WindowMessages.h"
 #include "kit/Window.h"
+#include "kit/controls/Menu.h"
 #include "link/DeviceLink.h"
 #include "link/WorkerThread.h"
 #include "model/CurveEditorView.h"
@@ -48,6 +49,8 @@ namespace kit {
 class Control;
 class PaintManager;
 class Slider;
+class MenuElement;
+class MenuWnd;
 }  // namespace kit
 
 // ---- Program-wide device list (survives a rebuild of the main window) -----------------
@@ -186,12 +189,11 @@ public:
     void ReadSenceValueCallback(std::uint32_t id, platform::Payload* payload);
     void ReadKtvValueCallback(std::uint32_t id, platform::Payload* payload);
 
-    // ==== Helpers other concerns own (minimal versions in StandIns.cpp) ==================
-    // Read-back and connection call these. Each owning concern replaces the definition in
-    // StandIns.cpp with its own (the declaration stays here or moves into its block).
-    // -- scenes
-    void SetReadProfileToView();
-    // -- control accessors and slider helpers of the control binding
+    // ==== Control binding, slider helpers and pop-up menus (Binding.cpp, Menus.cpp) =====
+    // Set-up of the main window's controls from the current model, once its skin is built.
+    void Init(kit::PaintManager* paintManager, kit::WindowHandle mainWindow);
+    // Per-channel controls; the volume, mute and phase ones fall back to the detail
+    // panel's single control when `channel` is the current one.
     kit::Slider* GetChVolumeSlider(int channel) const;
     kit::Control* GetChVolumeEdit(int channel) const;
     kit::Control* GetChMuteOption(int channel) const;
@@ -200,9 +202,48 @@ public:
     kit::Slider* GetChDelaySlider(int channel) const;
     kit::Control* GetChDelayEdit(int channel) const;
     kit::Slider* GetFirstChVolumeSlider() const;
+    // Integer sliders: clamp to [min, max]; true when the result differs from the value
+    // (false without a slider).
     static bool ClampToSliderRange(kit::Slider* slider, double& value);
+    // Clamps, then sets the value (rounded) when it differs; true when it changed.
     static bool SetSliderClamped(kit::Slider* slider, double value);
+    // value +/- step, clamped; sets it when it differs and answers true.
     static bool StepSlider(kit::Slider* slider, bool up, int step);
+
+    // The seven pop-up menus, opened under their buttons; the choice comes back to the
+    // main window as WM_MENU_COMMAND. One menu is open at a time.
+    void ShowAdvanceMenu();
+    void ShowOutputMenu(int channel);
+    void ShowLinkGroupMenu(int channel);
+    void ShowDelayLinkGroupMenu(int channel);
+    void ShowOptionMenu();
+    void ShowSceneMenu();
+    void ShowSourceMenu();
+    void SetOutputMenuItem(kit::MenuElement* item, const char* key, int channel);
+    void CloseMenu();
+    // Whether the advance menu would show at least one item (and so its button).
+    static bool AdvanceMenuHasItems();
+    std::int32_t mMenuChannel = 0;               // the output a channel menu was opened for
+    std::unique_ptr<kit::MenuWnd> m_pMenuWnd;    // the open pop-up menu, or none
+    kit::MenuCheckMap* mMenuCheckMap = nullptr;  // the main window's tick states
+    // Factory-EQ value of the settings file, read by the main window before Init.
+    std::int32_t mFactoryEq = 0;
+
+    // The dialogs the controller opens itself; the main window supplies the openers
+    // (the dialogs live above the controller). Without one, nothing opens.
+    std::function<int(kit::WindowHandle owner, int source)> mOpenMixerWnd;
+    std::function<int(kit::WindowHandle owner, DeviceLink* link)> mOpenMemWrWnd;
+    int OpenMixerWnd(kit::WindowHandle owner, int source);
+    int ShowMixerWnd();
+    int OpenMemWrWnd(kit::WindowHandle owner, DeviceLink* link);
+    int ShowMemWrWnd();
+    // ==== end of control binding ==========================================================
+
+    // ==== Helpers other concerns own (minimal versions in StandIns.cpp) ==================
+    // Read-back and connection call these. Each owning concern replaces the definition in
+    // StandIns.cpp with its own (the declaration stays here or moves into its block).
+    // -- scenes
+    void SetReadProfileToView();
 
     // ==== Channel and device-wide edits =====================================================
     // -- senders (Senders.cpp). Each sends one command for one channel; with `repeat`, the
@@ -432,9 +473,9 @@ public:
     void SaveSenceConfigToFile();
     void LoadWholeConfigFromFile();
     void SaveWholeConfigToFile();
-    // Auto-save: one save now (when on); "enableAutoSave" toggled; a slot label clicked.
+    // Auto-save: one save now (when on; the main window switches it and runs its timer);
+    // a slot label clicked.
     void AutoSaveScene();
-    void SwitchAutoSave();
     void LoadAutoSaveScene(const std::string& label);
     // Asks, then resets the device to its factory settings (WM_MCU_REBOOT follows).
     void ResetMcuFactoryDefault();

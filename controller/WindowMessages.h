@@ -43,9 +43,6 @@ inline constexpr std::uint32_t WM_FW_RESET_PROGRESS = platform::WM_USER + 239;
 
 // Main-window timers the controller stops or starts.
 inline constexpr std::uintptr_t GET_MAIN_VOLUME_TIMER = 0x1012;
-// The scene auto-save, every 60000 ms while "enableAutoSave" is on.
-inline constexpr std::uintptr_t STATUS_ATUO_SAVE_TIMER = 0x3001;
-inline constexpr std::uint32_t AUTO_SAVE_PERIOD_MS = 60000;
 // Flush ticks of the throttled channel and main volume (100 ms after the last throttled
 // change); the main window's tick calls FlushChVolumes / FlushMainVolume.
 inline constexpr std::uintptr_t CACHE_CH_VOLUME_TIMER = 7699;

@@ -178,8 +178,6 @@ public:
     // Dispatches a good frame by packet type; payload[0] SUB, [1] OP, [2..] len - 3 data bytes.
     void packet_process(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload);
 
-    // Body of the command thread; `link` is the DeviceLink.
-    static void McuCmdThread(void* link);
 
     // Observer of every good frame, called inside packet_process before the decoder.
     // Diagnostics and tests; null for none.
@@ -540,8 +538,8 @@ public:
     // End of firmware upgrade
 
 
-    // ---- Members, in declaration order ---------------------------------------------
-    // Window slots for replies; 0 is none. Written by the user-interface thread.
+    // ---- Window slots and flags ----------------------------------------------------
+    // Window slots for replies; 0 is none. Set by the user-interface thread.
     std::atomic<platform::WindowHandle> mNotifyWnd{0};
     std::atomic<platform::WindowHandle> mSceneWnd{0};
     std::atomic<platform::WindowHandle> mAutoCalWnd{0};
@@ -549,15 +547,29 @@ public:
     std::atomic<platform::WindowHandle> mMemWnd{0};
     // True while no queued command waits to be written or answered (WaitQueueIdle waits for it).
     std::atomic<bool> mQueueIdle{true};
-    std::atomic<bool> mThreadRun{true};
-    std::atomic<bool> mCmdCtrlEnabled{false};
+    std::atomic<bool> mCmdCtrlEnabled{false};  // queueing on (EnableCmdCtrl / DisableCmdCtrl)
+    // What the last handshake said (Hand_Connect clears them before it is sent).
     std::atomic<std::int32_t> mDeviceModel{-1};
-    std::int32_t mOutputCount = 0;
+    std::atomic<bool> mNormalMode{false};           // the application runs (not the loader)
+    std::atomic<std::uint8_t> mHandshakeStatus{0};  // 0xF0 abnormal, 0xF2 login refused
+    std::uint32_t mLoginValue = 0;                  // the handshake's login value; never logged
+    std::atomic<std::uint8_t> mBootloaderVersion{0};  // from Get_Bootloader_Version
+    std::int32_t mOutputCount = 0;                  // as SetModelConfig set it
+    std::atomic<std::int32_t> WRITE_ROPRT{0};       // 1 while a report write is in progress
+    std::atomic<std::int32_t> mUpgState{0};  // sys_upg_status: a UpgState; the user-interface thread reads it
+    UpgState UpgStateNow() const { return static_cast<UpgState>(mUpgState.load()); }
+
+    // ---- Reply decoders (defined with the decoders), called by packet_process ------
+    void dsp_ack_process(std::uint8_t len, const std::uint8_t* payload);
+    void flash_ack_process(std::uint8_t len, const std::uint8_t* payload);
+    void mcu_ack_process(std::uint8_t len, const std::uint8_t* payload);
+    void ktv_ack_process(std::uint8_t len, const std::uint8_t* payload);
+
+private:
+    std::atomic<bool> mThreadRun{true};
     std::int32_t mMixInputCount = 0;
     std::int32_t mTrimFraction = 0;
     bool mEqQ16Bit = false;
-
-private:
     moodycamel::BlockingReaderWriterQueue<CmdItem> mCmdQueue{256};
 
     // Receive ring and parser; the I/O buffer (65 bytes) is the destination of every read.
@@ -565,8 +577,6 @@ private:
     std::unique_ptr<std::uint8_t[]> mIoBuffer;
 
     UpgradeSession mUpg;
-
-public:
     std::atomic<std::int16_t> mUpgIoStep{0};  // 0 send or wait, 1 just sent, 2 read the reply, 3 done
     std::uint8_t pc_model_id = 0;
 
@@ -574,29 +584,12 @@ public:
     std::atomic<hid_device*> mHidHandle{nullptr};
     char mDevicePath[520] = {};
     std::int32_t mLastReadCount = 0;
-    std::atomic<std::int32_t> WRITE_ROPRT{0};  // 1 while a report write is in progress
-
     bool mCheckID = true;
-    std::atomic<bool> mNormalMode{false};
-    std::atomic<std::uint8_t> mHandshakeStatus{0};  // 0xF0 abnormal, 0xF2 login refused
-    std::uint32_t mLoginValue = 0;                  // the handshake's login value; never logged
-    std::atomic<std::uint8_t> mBootloaderVersion{0};
-    std::atomic<std::int32_t> mUpgState{0};  // sys_upg_status: a UpgState; the user-interface thread reads it
-    UpgState UpgStateNow() const { return static_cast<UpgState>(mUpgState.load()); }
-
-private:
+    std::atomic<std::uint32_t> mLastWriteTick{0};
     std::unique_ptr<WorkerThread> mCmdThread;  // started last in the constructor
 
-public:
-    std::atomic<std::uint32_t> mLastWriteTick{0};
-
-    // ---- Reply decoders (defined with the decoders) --------------------------------
-    void dsp_ack_process(std::uint8_t len, const std::uint8_t* payload);
-    void flash_ack_process(std::uint8_t len, const std::uint8_t* payload);
-    void mcu_ack_process(std::uint8_t len, const std::uint8_t* payload);
-    void ktv_ack_process(std::uint8_t len, const std::uint8_t* payload);
-
-private:
+    // Body of the command thread; `link` is the DeviceLink.
+    static void McuCmdThread(void* link);
     // The sending pattern. `data` is copied. `replyOp` 0 means the usual answer: OP_ACK
     // for OP_SET, OP_UPDATE for OP_GET.
     bool SendCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* data,
