@@ -1,6 +1,7 @@
 #include "ui/Openers.h"
 
 #include "controller/EqualizerManager.h"
+#include "dialogs/AutoCalWnd.h"
 #include "dialogs/MemWrWnd.h"
 #include "frame/DebugLog.h"
 
@@ -16,12 +17,9 @@ int NotBuiltYet(const wchar_t* opener) {
 
 int ShowAboutWnd(kit::WindowHandle, const Profile&) { return NotBuiltYet(L"ShowAboutWnd"); }
 
-int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager&, Profile&, DeviceLink*) {
-    kit::WindowBase* w = kit::WindowFromHandle(owner);
-    if (w) w->Minimize();
-    const int code = NotBuiltYet(L"ShowAutoCalWnd");
-    if (w) w->Restore();
-    return code;
+int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager& em, Profile&, DeviceLink*) {
+    // The dialog takes the controller's live Profile and link itself.
+    return ShowAutoCalWnd(kit::WindowFromHandle(owner), &em);
 }
 
 int ShowCompressorWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCompressorWnd"); }
