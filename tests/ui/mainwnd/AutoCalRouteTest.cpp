@@ -2,6 +2,8 @@
 // model has it: the dialog runs over the minimised main window, which comes back after it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,10 @@
 #include "kit/Resources.h"
 #include "kit/TestDriver.h"
 #include "kit/controls/Menu.h"
+#include "platform/Clock.h"
+#include "sim/HotPlugSource.h"
+#include "sim/Sim.h"
+#include "tests/support/TempDir.h"
 #include "ui/MainWnd.h"
 
 namespace {
@@ -21,6 +27,13 @@ protected:
     static void SetUpTestSuite() { kit::TestDriver::EnsureApplication(); }
     void SetUp() override {
         kit::ResetQuit();
+        clock = std::make_unique<platform::ScopedFakeClock>();
+        sim::Simulator::Reset();
+        // A program instance of its own: its lock, settings and flag files in a fresh folder.
+        setenv("XDG_RUNTIME_DIR", tmp.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (tmp.Path() / "config").c_str(), 1);
+        oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(tmp.Path());
         model = gModelCfg[0];
         model.mENABLE_AUTO_CALIBRATION = true;
         SetModelTableForTest({&model, 1});
@@ -32,6 +45,7 @@ protected:
         kit::Language::Clear();
         ASSERT_TRUE(kit::Language::Load("lan/lan_en.xml", "en"));
         wnd = std::make_unique<CMainWnd>();
+        wnd->mHotPlugSource = [] { return std::make_unique<sim::HotPlugSource>(); };
         ASSERT_NE(wnd->Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
         driver = std::make_unique<kit::TestDriver>(*wnd);
         driver->Open(96);
@@ -43,7 +57,10 @@ protected:
         kit::Language::Clear();
         kit::Skin::Reset();
         SetModelTableForTest({});
+        sim::Simulator::Reset();
+        clock.reset();
         kit::ResetQuit();
+        std::filesystem::current_path(oldCwd);
     }
     // Closes the calibration dialog once it runs, noting what was seen.
     void CloseWhenOpen() {
@@ -54,6 +71,9 @@ protected:
             if (opened) kit::TestDriver(*found.front()).Click("closebtn");
         }));
     }
+    testsupport::TempDir tmp;
+    std::filesystem::path oldCwd;
+    std::unique_ptr<platform::ScopedFakeClock> clock;
     ModelCfg model;
     std::unique_ptr<CMainWnd> wnd;
     std::unique_ptr<kit::TestDriver> driver;
