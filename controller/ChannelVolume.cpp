@@ -142,10 +142,11 @@ void EqualizerManager::SetChVolume(int ch, double v, bool user, bool force, bool
     const std::uint64_t now = platform::NowMs();
     // Programmatic re-applications (user 0) are never throttled: with several of them in a
     // row every one but the first would otherwise wait for a flush that activates channels.
-    bool sendNow = flush || !user || now - mChVolumeLastSendTick > kChVolumeSendIntervalMs;
+    bool sendNow = flush || !user || !mChVolumeSent || now - mChVolumeLastSendTick > kChVolumeSendIntervalMs;
     const bool wasSendNow = sendNow;
     if (sendNow) {
         mChVolumeLastSendTick = now;
+        mChVolumeSent = true;
         mChVolumePending.reset(ch);
     } else {
         mChVolumePending.set(ch);

@@ -79,9 +79,10 @@ void EqualizerManager::SetMainVolumeSlider() {
     const double v = slider ? slider->GetValue() : mCurProfile.mMainVolume;
     DebugLog(L"SetMainVolumeSlider %g\n", v);
     const std::uint64_t now = platform::NowMs();
-    const bool sendNow = now - mMainVolumeLastSendTick > kMainVolumeSendIntervalMs;
+    const bool sendNow = !mMainVolumeSent || now - mMainVolumeLastSendTick > kMainVolumeSendIntervalMs;
     if (sendNow) {
         mMainVolumeLastSendTick = now;
+        mMainVolumeSent = true;
         mMainVolumePending = false;
     } else {
         mMainVolumePending = true;

@@ -102,6 +102,18 @@ int ParseEqFrequency(const std::string& text);
 // The next frequency of an arrow step from f (a 201-point logarithmic grid, or 1 Hz).
 int StepFrequency(int f, bool up);
 
+// ---- Conversions of the channel and device-wide edits ----------------------------------
+// Delay units: 0 ms, 1 cm, 2 inches (the "comb_ch_unit" selection), by the current model's
+// maxima and its fractional-delay and vertical-slider switches.
+std::string FormatDelayText(int unit, double ms);  // the text shown for a stored delay
+double SnapDelayToUnit(int unit, double ms);        // the value stored for a delay
+// The ms value of a typed number; `text`, when given, gets the normalised text.
+double DelayUnitValueToMs(int unit, double value, std::string* text);
+// The device's main volume for a slider value.
+double MapMainVolume(double v);
+// Base names of the speaker pictures by SpeakerTypeGroup.
+extern const char* const gSpeakerPictureNames[8];
+
 class EqualizerManager {
 public:
     EqualizerManager();
@@ -429,9 +441,12 @@ public:
     void JoinEditWorker();
 
     // -- state
+    // Throttles: the first change always goes out (the clock's origin is arbitrary).
     std::uint64_t mChVolumeLastSendTick = 0;
+    bool mChVolumeSent = false;
     std::bitset<kEqOutputs> mChVolumePending;
     std::uint64_t mMainVolumeLastSendTick = 0;
+    bool mMainVolumeSent = false;
     bool mMainVolumePending = false;
     std::int32_t mTickedSource = 0;
     std::unordered_map<const kit::Control*, std::string> mWrittenEditText;

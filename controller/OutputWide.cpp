@@ -1,6 +1,7 @@
 // Output-wide operations: lock, left/right link, reset, the output type of one output,
 // and the speaker map (one picture and delay box per speaker position 1..28).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +80,10 @@ void EqualizerManager::EditWorkerThread(void* manager) {
         work();
         done->set_value();
     });
-    ran.wait();
+    // Polled so that the controller's destructor, which joins this thread on the
+    // user-interface thread, never waits for a call that can no longer run.
+    while (ran.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready && !self->mEditStop.load()) {
+    }
     self->WaitQueueIdleRounds(rounds);
     if (rebuildMonitors) {
         auto rebuilt = std::make_shared<std::promise<void>>();
@@ -88,7 +92,9 @@ void EqualizerManager::EditWorkerThread(void* manager) {
             self->mCurProfile.mix2monitorChIdxs();
             rebuilt->set_value();
         });
-        rebuiltDone.wait();
+        while (rebuiltDone.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+               !self->mEditStop.load()) {
+        }
     }
     self->PostToMain(WM_CLOSE_LOADING);
     self->mEditWorkerBusy = false;

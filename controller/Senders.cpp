@@ -338,6 +338,7 @@ void EqualizerManager::ApplyChBridge(int pair, bool bridged, bool wait) {
     const int c = 2 * pair, d = c + 1;
     if (bridged) {
         mCurProfile.CopyOutConfig(c, d, true);
+        mCurProfile.mChannels[d].crossover = mCurProfile.mChannels[c].crossover;
         mCurProfile.mChannels[d].delay = mCurProfile.mChannels[c].delay;
         mCurProfile.mChannels[d].gain = mCurProfile.mChannels[c].gain;
         SendChEqAll(d);
