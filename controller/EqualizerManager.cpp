@@ -46,6 +46,8 @@ EqualizerManager::~EqualizerManager() {
     mDeviceLink.DisableCmdCtrl();
     mDeviceLink.CloseHIDDevice(true);
     JoinWorker();
+    mEditStop = true;
+    JoinEditWorker();
 }
 
 void EqualizerManager::InitCore(kit::PaintManager* paintManager, kit::WindowHandle mainWindow) {
@@ -94,8 +96,7 @@ void EqualizerManager::SelectChannelPage(int page) {
 }
 
 void EqualizerManager::OnPhaseCurveBtn() {
-    // The graph takes the switch's state when it redraws (curve control, EQ concern).
-    (void)look::IsSelected(Ctl("phaseCurveBtn"));
+    if (CurveEditorView* g = Graph()) g->SetShowPhaseCurve(look::IsSelected(Ctl("phaseCurveBtn")));
     UpdateEqualizer(-1);
 }
 

@@ -22,18 +22,23 @@
 //   controller/StandIns.cpp          minimal versions of helpers other concerns own
 //                                    (delete a function there when your concern builds it)
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "controller/Boxes.h"
 #include "controller/WindowMessages.h"
 #include "kit/Window.h"
+#include "kit/controls/Menu.h"
 #include "link/DeviceLink.h"
 #include "link/WorkerThread.h"
+#include "model/CurveEditorView.h"
 #include "model/Profile.h"
 #include "platform/HotPlug.h"
 #include "platform/Post.h"
@@ -41,6 +46,9 @@
 namespace kit {
 class Control;
 class PaintManager;
+class Slider;
+class MenuElement;
+class MenuWnd;
 }  // namespace kit
 
 // ---- Program-wide device list (survives a rebuild of the main window) -----------------
@@ -82,6 +90,29 @@ enum HandshakeResult : std::int32_t {
 inline constexpr std::int32_t SYNC_DONE = 0;
 inline constexpr std::int32_t SYNC_MODEL_CHANGED = -1;
 inline constexpr std::int32_t SYNC_NO_ANSWER = -2;  // no handshake answer, or the device fell silent
+
+// ---- EQ editing (EqEdit.cpp) -------------------------------------------------------------
+// Row colours of the band table by band type 0..7 (type 0 has no background).
+extern const std::uint32_t gEqTypeColors[8];
+// Last throttled send of a graph drag (band point or handle), platform::NowMs.
+extern std::uint64_t gEqLastSendTick;
+inline constexpr std::uint64_t kEqSendIntervalMs = 500;
+// A typed frequency: "1K5" 1500, "2k" 2000, "800" 800; 0 when it holds no number.
+int ParseEqFrequency(const std::string& text);
+// The next frequency of an arrow step from f (a 201-point logarithmic grid, or 1 Hz).
+int StepFrequency(int f, bool up);
+
+// ---- Conversions of the channel and device-wide edits ----------------------------------
+// Delay units: 0 ms, 1 cm, 2 inches (the "comb_ch_unit" selection), by the current model's
+// maxima and its fractional-delay and vertical-slider switches.
+std::string FormatDelayText(int unit, double ms);  // the text shown for a stored delay
+double SnapDelayToUnit(int unit, double ms);        // the value stored for a delay
+// The ms value of a typed number; `text`, when given, gets the normalised text.
+double DelayUnitValueToMs(int unit, double value, std::string* text);
+// The device's main volume for a slider value.
+double MapMainVolume(double v);
+// Base names of the speaker pictures by SpeakerTypeGroup.
+extern const char* const gSpeakerPictureNames[8];
 
 class EqualizerManager {
 public:
@@ -168,35 +199,61 @@ public:
     void ReadSenceValueCallback(std::uint32_t id, platform::Payload* payload);
     void ReadKtvValueCallback(std::uint32_t id, platform::Payload* payload);
 
+    // ==== Control binding, slider helpers and pop-up menus (Binding.cpp, Menus.cpp) =====
+    // Set-up of the main window's controls from the current model, once its skin is built.
+    void Init(kit::PaintManager* paintManager, kit::WindowHandle mainWindow);
+    // Per-channel controls; the volume, mute and phase ones fall back to the detail
+    // panel's single control when `channel` is the current one.
+    kit::Slider* GetChVolumeSlider(int channel) const;
+    kit::Control* GetChVolumeEdit(int channel) const;
+    kit::Control* GetChMuteOption(int channel) const;
+    kit::Control* GetChPhaseOption(int channel) const;
+    kit::Control* GetChSoloOption(int channel) const;
+    kit::Slider* GetChDelaySlider(int channel) const;
+    kit::Control* GetChDelayEdit(int channel) const;
+    kit::Slider* GetFirstChVolumeSlider() const;
+    // Integer sliders: clamp to [min, max]; true when the result differs from the value
+    // (false without a slider).
+    static bool ClampToSliderRange(kit::Slider* slider, double& value);
+    // Clamps, then sets the value (rounded) when it differs; true when it changed.
+    static bool SetSliderClamped(kit::Slider* slider, double value);
+    // value +/- step, clamped; sets it when it differs and answers true.
+    static bool StepSlider(kit::Slider* slider, bool up, int step);
+
+    // The seven pop-up menus, opened under their buttons; the choice comes back to the
+    // main window as WM_MENU_COMMAND. One menu is open at a time.
+    void ShowAdvanceMenu();
+    void ShowOutputMenu(int channel);
+    void ShowLinkGroupMenu(int channel);
+    void ShowDelayLinkGroupMenu(int channel);
+    void ShowOptionMenu();
+    void ShowSceneMenu();
+    void ShowSourceMenu();
+    void SetOutputMenuItem(kit::MenuElement* item, const char* key, int channel);
+    void CloseMenu();
+    // Whether the advance menu would show at least one item (and so its button).
+    static bool AdvanceMenuHasItems();
+    std::int32_t mMenuChannel = 0;               // the output a channel menu was opened for
+    std::unique_ptr<kit::MenuWnd> m_pMenuWnd;    // the open pop-up menu, or none
+    kit::MenuCheckMap* mMenuCheckMap = nullptr;  // the main window's tick states
+    // Factory-EQ value of the settings file, read by the main window before Init.
+    std::int32_t mFactoryEq = 0;
+
+    // The dialogs the controller opens itself; the main window supplies the openers
+    // (the dialogs live above the controller). Without one, nothing opens.
+    std::function<int(kit::WindowHandle owner, int source)> mOpenMixerWnd;
+    std::function<int(kit::WindowHandle owner, DeviceLink* link)> mOpenMemWrWnd;
+    int OpenMixerWnd(kit::WindowHandle owner, int source);
+    int ShowMixerWnd();
+    int OpenMemWrWnd(kit::WindowHandle owner, DeviceLink* link);
+    int ShowMemWrWnd();
+    // ==== end of control binding ==========================================================
+
     // ==== Helpers other concerns own (minimal versions in StandIns.cpp) ==================
     // Read-back and connection call these. Each owning concern replaces the definition in
     // StandIns.cpp with its own (the declaration stays here or moves into its block).
-    // -- EQ curves and view refresh
-    void UpdateEqualizer(int channel);  // -1: the current channel
-    void CalcChannelCurves(int channel, bool bypass, int points);
     // -- scenes
     void SetReadProfileToView();
-    // -- main volume, sources and switches (store the value; the look follows)
-    void SetInputSourceTo(int source);
-    void SetMainVolumeEditText(float volume);
-    void SetDspOnOff(bool on);
-    void SetUsbUdpOrScp(bool udp);
-    void SetAmpButton(bool on);
-    void SetRemOut1OnOffButton(bool on);
-    void SetRemOut2OnOffButton(bool on);
-    void SetSpkOhmButton(bool on);
-    void SetSpkOhmButton13(bool on);
-    void SetSpkOhmButton21(bool on);
-    void SetNoiseGateButton(bool on);
-    // -- channel strip
-    void SetChDelayEditText(int channel, float ms);
-    void SetChVolumeEditText(int channel, int tenthsDb);
-    void SetBypassButtonText(bool bypassed);
-    // Bridge of `pair` (outputs 2p, 2p+1) in the live Profile and its options.
-    void SetChBridge(int pair, bool on, bool send, bool ask);
-    // -- output-wide
-    void UpdateSpeaker(int channel);
-    void SetSpeakerDelayText(int position);
 
     // ==== Channel and device-wide edits =====================================================
     // -- senders (Senders.cpp). Each sends one command for one channel; with `repeat`, the
@@ -224,9 +281,181 @@ public:
     static bool IsMonitorChannel(int t);
     template <class F>
     void ForEachMonitorOf(int ch, F&& each);
-    // -- partner channel (ChannelVolume.cpp): the left/right link partner wins over the
-    //    bridged twin; sets mPartnerCh / mPartnerValid.
-    void UpdatePartnerChannel(int ch);
+    // -- channel switches, bridge, copy (Senders.cpp)
+    void SetChMute(int ch, bool mute, bool send);
+    void SetChMuteOption(int ch);  // after the main window stored the option's state
+    void SetChPhase(int ch, bool phase, bool send);
+    void OnChPhaseClick(int ch);
+    void OnChSoloClick(int ch);
+    void SetChSolo(int ch, bool on);
+    void SetChCompressor(int ch, bool on);
+    // Bridge of `pair` (outputs 2p, 2p+1). Without `apply` only the flag, its controls and
+    // the bridge command (read-back); with it the twin takes the master's settings, on the
+    // edit worker behind the busy window when `onThread`.
+    void SetChBridge(int pair, bool bridged, bool apply, bool onThread);
+    void ApplyChBridge(int pair, bool bridged, bool wait);
+    void ToggleChBridge(int pair);         // click of "ch_bridge_%d"
+    void OnBridgeCheckBoxClick(int pair);  // click of "bridge_checkbox_%d" (pre-click state)
+    void CopyChannelConfig(int from, int to);
+    void SendMonitorChCfgs();
+    void SendChMixMasks(int ch);  // every source's routing mask of output ch
+    void ShowBridgeHighlight(int pair, bool bridged);
+
+    // -- channel volume, current channel, link groups (ChannelVolume.cpp)
+    void UpdatePartnerChannel(int ch);  // the left/right link partner wins over the bridged twin
+    void SetCurChannelChange(int ch);
+    void ActivateChEnable(int ch);
+    // Volumes in slider units (tenths of a dB).
+    void SetChVolume(int ch, double v, bool user, bool force, bool flush);
+    void SetChVolumeSlider(int ch, bool user, bool force, bool flush);
+    void SetChVolumeFromEdit(int ch, bool force);  // a committed "edit_ch_volume_%d"
+    void SetChVolumeUp(int ch, bool up);
+    void SetChVolumeValue(int ch, double v, bool user, bool send);
+    void SetChVolumeEditText(int ch, double v);
+    double GetChVolumeFromEdit(int ch) const;  // dB
+    void SetChVolumeSliderPos(int ch, double v);
+    void SetLinkGroupChVolume(int ch, double w, double diff, bool user, bool send);
+    void SetPartnerChVolume(int ch, double w, double diff, bool user, bool send);
+    void SetSubChVolume(int ch, double w, bool user, bool send);
+    double TiedVolume(int t, double w, double diff) const;
+    void SetChSynchronize(int ch, int group);
+    void OnChSynchronize(int ch, int group);
+    void ClearAllSynchronize();
+    void UpdateLinkButton();
+    static kit::Color LinkGroupColor(int group);
+    // The CACHE_CH_VOLUME_TIMER tick: sends every channel whose last change was throttled,
+    // the current channel last; the current channel does not change.
+    void FlushChVolumes();
+    bool HasPendingChVolume() const;
+    // Edits the program writes: a commit of exactly that text (a focus pass) is no edit.
+    void WriteEditText(kit::Control* edit, const std::string& text);
+    bool IsUnchangedCommit(kit::Control* edit) const;
+    static void FocusAndSelectAll(kit::Control* edit);
+
+    // -- channel delay (Delay.cpp); ms stored, µs on the slider
+    int CurrentDelayUnit() const;  // "comb_ch_unit": 0 ms, 1 cm, 2 in
+    void SetChDelay(int ch, double ms);
+    void SetChDelayValue(int ch, double ms);
+    void SetChDelayEdit(int ch);
+    void SetChDelaySlider(int ch);
+    void SetChDelayUp(int ch, bool up);
+    void SetChDelayEditText(int ch, float ms);
+    void SetChDelaySliderPos(int ch, double us);
+    void SetLinkGroupChDelay(int ch, double ms, double diff);
+    void SetPartnerChDelay(int ch, double ms, double diff);
+    double TiedDelay(int t, double ms, double diff) const;
+    void SetChDelayLink(int ch, int group);
+    void OnChDelayLink(int ch, int group);
+    void HideAllChDelaySliders();
+    void ShowChDelaySlider(int ch);
+    void OnChDelayUnitChanged();
+
+    // -- main volume, ACC, sources, switches (DeviceWide.cpp)
+    void SetMainVolumeSlider();
+    void SetMainVolumeEdit();
+    void SetMainVolumeUp(bool up);
+    void SetMainVolumeEditText(float volume);
+    void SetMainVolumeRelatedAfterDecidedValue(double v, bool send);
+    void FlushMainVolume();  // the CACHE_MAIN_VOLUME_TIMER tick
+    void SetMainMute();
+    void SetMainMuteValue(bool mute);
+    void SetAccSlider();
+    void SetAccEdit();
+    void SetAccUp(bool up);
+    void SetAccRelatedAfterDecidedValue(int v);
+    void InitSourceCombo(kit::Control* combo);
+    void UpdateSourceComboItems(kit::Control* combo);
+    void SetInputSource();
+    void SetInputSourceTo(int source);  // a source outside 0..9 is ignored
+    void SetInputIn(int input, int output);  // input counted from 1
+    void SetUsbUdpOrScp(bool scp);
+    void SetAmpButton(bool on);
+    void SetRemOut1OnOffButton(bool on);
+    void SetRemOut2OnOffButton(bool on);
+    void SetSpkOhmButton(bool on);
+    void SetSpkOhmButton13(bool on);
+    void SetSpkOhmButton21(bool on);
+    void SetNoiseGateButton(bool on);
+    void ToggleAmp();
+    void ToggleRemOut1();
+    void ToggleRemOut2();
+    void ToggleSpkOhm();
+    void ToggleSpkOhm13();
+    void ToggleSpkOhm21();
+    void ToggleNoiseGate();
+    void SetNoiseGate(bool on);
+    void ToggleNoiseThreshold();
+    void SetNoiseThresholdButton(bool on);
+    void SetDspOnOff(bool immediate);  // "btn_auto_on": the option's state goes out
+    bool ShowSwitch(const char* name, std::int32_t& flag, bool on, const char* onText, const char* offText);
+    bool SwitchTarget(const char* name) const;
+    void SendRemOut();
+    void SendSpkOhm13_21();
+    // Set by the main window: starts its main-volume poll after a source switch.
+    std::function<void()> mStartMainVolumePoll;
+
+    // -- output-wide operations and speaker map (OutputWide.cpp)
+    void SetOutpuLock();
+    void SetOutputLink();
+    void SetOutputLinkBySelection();
+    void RefuseLink();
+    void SetOutputReset();
+    void ResetOutputs();  // the user-interface part of the reset
+    void SetOutputValue(int ch, const char* key, bool keepBackup);
+    void ApplyOutputType(int ch, int type, bool keepBackup, bool resetCrossover, bool refreshView = true);
+    void UpdateSpeaker(int channel);
+    void SetSpeakerDelayText(int position, int channel = -1);  // -1 hides the position's box
+    void SetSpeakerPictures(kit::Control* button, int type, int channel);
+    void SetSpeakerFocus(int position);
+    void SelectSpeakerChannel(int position);
+    void SetSpeakerDelayUp(int position, bool up);
+    void SetSpeakerDelayEdit(int position);
+    int SpeakerOutput(int position) const;  // first output of that type, or -1
+    std::string SpeakerDelayText(double ms) const;
+    void ApplySpeakerDelay(int position, int output, double old, double now, const std::string& text);
+    void EnableOutputButtons(bool on);
+    void EnableGroupButtons(bool on);
+    void ClearLinkPartners();
+    void SendLink(std::span<const LinkPair> pairs);
+    void ActivateCurrentChannel();
+    // Questions; tests answer them through mAskButtons / mAskLinkPairs (count 0: a plain
+    // box, 2: the two-choice box).
+    int AskButtons(const std::string& text, int count, const char* const captions[]);
+    int AskBox(const std::string& text);
+    int ShowMsgCheckBoxWnd(kit::WindowHandle owner, const std::string& title, const std::string& text,
+                           const char* const captions[2]);
+    int ShowMsgLinkSelWnd(kit::WindowHandle owner, int& count, LinkChoicePair (&pairs)[16]);
+    std::function<int(const std::string& text, int count, const char* const captions[])> mAskButtons;
+    std::function<int(int& count, LinkChoicePair (&pairs)[16])> mAskLinkPairs;
+
+    // -- the edit worker behind the busy window (bridge, output reset): the control
+    //    updates and sends run on the user-interface thread as one posted call; the
+    //    worker then waits for the queue (100 ms rounds), rebuilds the monitor map when
+    //    asked (reset), and closes the busy window.
+    static constexpr int kBridgeWaitRounds = 100;
+    static constexpr int kResetWaitRounds = 600;
+    void StartEditWorker(std::function<void()> uiWork, int waitRounds, bool rebuildMonitors);
+    static void EditWorkerThread(void* manager);
+    void WaitQueueIdleRounds(int rounds);
+    bool IsEditWorkerRunning() const;
+    void JoinEditWorker();
+
+    // -- state
+    // Throttles: the first change always goes out (the clock's origin is arbitrary).
+    std::uint64_t mChVolumeLastSendTick = 0;
+    bool mChVolumeSent = false;
+    std::bitset<kEqOutputs> mChVolumePending;
+    std::uint64_t mMainVolumeLastSendTick = 0;
+    bool mMainVolumeSent = false;
+    bool mMainVolumePending = false;
+    std::int32_t mTickedSource = 0;
+    std::unordered_map<const kit::Control*, std::string> mWrittenEditText;
+    std::function<void()> mEditWork;
+    int mEditWaitRounds = 0;
+    bool mEditRebuildMonitors = false;
+    std::atomic<bool> mEditWorkerBusy{false};
+    std::atomic<bool> mEditStop{false};
+    std::unique_ptr<WorkerThread> mEditThread;  // joined by the destructor
     // ==== end of channel and device-wide edits ==============================================
 
     // ==== Forced-update preparation (ForcedUpdate.cpp) ===================================
@@ -272,6 +501,58 @@ public:
     static void CarriedImages(bool& mcu, bool& flash);
     std::string mFwWorkDir;  // the work folder of the preparation under way, or ""
     // ==== end of forced-update preparation ================================================
+
+    // ==== EQ graph, band editing and crossover (EqCurves.cpp, EqEdit.cpp, Crossover.cpp) ====
+    // -- curves and view refresh (EqCurves.cpp)
+    // The graph "equalizer" through its view, or null when the skin has none.
+    CurveEditorView* Graph() const;
+    // Row `channel` of the live Profile's curves; marks it for the next push to the graph.
+    void CalcChannelCurves(int channel, bool bypass, int points);
+    // Recomputes the current channel (and its partner and same-stage group members whose
+    // curves are shown) and pushes points, handles and curves; sel: band to select, -1 none.
+    void UpdateEqualizer(int sel);
+    void UpdateEqView(int ch);  // the band table from channel ch
+    void SetChShow(int ch);     // "ch_show_%d" changed
+    // -- band editing and bypass (EqEdit.cpp)
+    // kind 0 a band point, 1 the high-pass handle, 2 the low-pass handle; index from the
+    // graph's user data.
+    void EqualizerCallback(int index, int kind, bool release);
+    void SetChEqEdit(int b);    // "return" / "killfocus" of the band's edits
+    void SetChEqSlider(int b);  // "valuechanged" / "movevaluechanged" of "eq_slider_%d"
+    void CommitEqEdit(int b);   // SetChEqEdit without the unchanged-text test (the steps)
+    void ApplyBandEdit(int b, int freq, float q, float gain, bool fromSlider);
+    void SetEqFreqUp(int b, bool up);
+    void SetEqQUp(int b, bool up);
+    void SetEqGainUp(int b, bool up);
+    void SetEqType();          // "itemselect" of "comb_eq_type"
+    void OnEqEnable(int b);    // "click" of "pt_enable_%d"
+    void ClearChEqGains(int ch);
+    void SetBypassButtonText(bool active);  // active: the EQ is in force
+    void SetOutputBypass();    // "btn_bypass"
+    void SetOutputEqMode();    // "btn_arg_eq"
+    void SetOutputEqReset();   // "btn_reset_eq"
+    // Channels of c's link group (c included), or none when c is in no group.
+    std::vector<int> EqGroupMembers(int c) const;
+    // Writes an edit's text and remembers it, so that a commit of the same text (a focus
+    // pass without typing) changes nothing.
+    void SetEditText(kit::Control* edit, const std::string& text);
+    bool IsUnchangedText(kit::Control* edit) const;
+    std::map<kit::Control*, std::string> mWrittenText;
+    // -- crossover (Crossover.cpp)
+    void SetFreqDivider(int ch);  // the six crossover controls from channel ch
+    void SetHpFreq();
+    void SetLpFreq();
+    void SetHpFreqUp(bool up);
+    void SetLpFreqUp(bool up);
+    void SetHpSlope();
+    void SetLpSlope();
+    void SetHpType();
+    void SetLpType();
+    void UpdateSlopeItems(int type, const char* slopeCombo, bool adjust);
+    void CommitHpFreq(bool high);  // SetHpFreq / SetLpFreq without the unchanged-text test
+    // Rows recomputed since the graph last took them.
+    std::uint32_t mCurveRowsChanged = 0;
+    // ==== end of EQ graph, band editing and crossover ======================================
 
     // ==== Fields, in declaration order ====================================================
     kit::WindowHandle mMainWnd = 0;              // 1

@@ -342,7 +342,7 @@ void EqualizerManager::ReadDspValueCallback(std::uint32_t id, platform::Payload*
         Profile* p = r ? target(r->scene) : nullptr;
         if (!p || !ChannelOk(r->channel)) return;
         p->mChannels[r->channel].bypass = r->value != 0;
-        if (r->scene == 0 && r->channel == cur) SetBypassButtonText(r->value != 0);
+        if (r->scene == 0 && r->channel == cur) SetBypassButtonText(r->value == 0);  // in force when 0
         return;
     }
 

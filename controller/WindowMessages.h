@@ -43,3 +43,7 @@ inline constexpr std::uint32_t WM_FW_RESET_PROGRESS = platform::WM_USER + 239;
 
 // Main-window timers the controller stops or starts.
 inline constexpr std::uintptr_t GET_MAIN_VOLUME_TIMER = 0x1012;
+// Flush ticks of the throttled channel and main volume (100 ms after the last throttled
+// change); the main window's tick calls FlushChVolumes / FlushMainVolume.
+inline constexpr std::uintptr_t CACHE_CH_VOLUME_TIMER = 7699;
+inline constexpr std::uintptr_t CACHE_MAIN_VOLUME_TIMER = 7700;

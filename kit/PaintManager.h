@@ -8,7 +8,9 @@
 // delivered. SetFocus on null, a hidden or a disabled control clears the focus (the old
 // control still gets "killfocus"). Window activation changes send no focus notifications.
 // Capture: the control that got the press receives every move and the release, also
-// outside its rectangle, until the release.
+// outside its rectangle, until the release, or until a loop that takes the input (a
+// modal dialog) starts: then it is let go and loses its pressed look, silently. A press
+// whose focus change ran such a loop (a "killfocus" handler's message box) is dropped.
 #include <cstdint>
 #include <functional>
 #include <map>

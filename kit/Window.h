@@ -1,6 +1,9 @@
 #pragma once
 // kit::WindowBase: the base of every window of the program. One Qt top-level widget per
-// window; the kit draws everything else (frameless, skin-drawn caption).
+// window; the kit draws everything else (frameless, skin-drawn caption). A press on the
+// layout's caption area (outside interactive controls) moves the window, one on its size
+// box resizes it; where the system refuses that (no window manager), the window follows
+// the pointer itself until the release.
 //
 // Lifecycle:
 //  - Create(owner, name, style) makes the native window, builds the layout named by

@@ -178,8 +178,6 @@ public:
     // Dispatches a good frame by packet type; payload[0] SUB, [1] OP, [2..] len - 3 data bytes.
     void packet_process(std::uint8_t len, std::uint8_t cmd, const std::uint8_t* payload);
 
-    // Body of the command thread; `link` is the DeviceLink.
-    static void McuCmdThread(void* link);
 
     // Observer of every good frame, called inside packet_process before the decoder.
     // Diagnostics and tests; null for none.
@@ -478,9 +476,9 @@ public:
     // start refused, or no acknowledgement for UPG_ACK_GIVE_UP_MS). Call until > 100. Each
     // chunk takes three calls: send, advance, read its acknowledgement (up to 10000 ms).
     std::uint8_t UpgradeStep();
-    bool IsUpgTargetDspFlash() const { return mUpgTarget == 1; }
-    bool IsUpgTargetMcu() const { return mUpgTarget == 2; }
-    bool IsUpgTargetBootLoader() const { return mUpgTarget == 3; }
+    bool IsUpgTargetDspFlash() const { return mUpg.target == 1; }
+    bool IsUpgTargetMcu() const { return mUpg.target == 2; }
+    bool IsUpgTargetBootLoader() const { return mUpg.target == 3; }
     // Readers: 0 valid, 1 cannot open, 2 invalid, 3 device not open (the merged reader
     // returns 0 or 2 only). A valid image is held until the transfer ends.
     std::int32_t MCUUpgParsingFile(const std::wstring& path);
@@ -516,16 +514,32 @@ private:
     bool ReopenUpgDevice();
 
 public:
-    std::uint32_t mUpgSilentReads = 0;     // acknowledgement reads in a row that got nothing
-    std::uint64_t mUpgChunkSentMs = 0;     // when the chunk now awaited was sent
-    std::string mUpgDevicePath;            // the unit being upgraded, noted before its restart
-    std::wstring mUpgDeviceSerial;
-    std::vector<std::string> mUpgPathsBefore;
+    // The transfer in hand: its target, the images and how far they went. Whatever it
+    // holds is freed by Clear (every end, refusal and failure) and with the link.
+    struct UpgradeSession {
+        std::uint8_t target = 0;  // 1 DSP flash, 2 controller, 3 boot loader
+        std::vector<std::uint8_t> mcuImage, dspImage;  // data bytes only
+        std::uint32_t mcuImageSize = 0, mcuRemaining = 0;  // the controller image goes from its end
+        std::uint32_t dspImageSize = 0, dspSent = 0;       // the DSP image from its start
+        std::uint8_t mcuHead[4] = {}, dspHead[4] = {}, mergedHead[2] = {};
+        std::uint8_t fwModelIdByte = 0, fwPartByte = 0;
+        std::uint8_t chunk[128] = {};      // the chunk now out
+        std::uint32_t silentReads = 0;     // acknowledgement reads in a row that got nothing
+        std::uint64_t chunkSentMs = 0;     // when the chunk now awaited was sent
+        std::string devicePath;            // the unit being upgraded, noted before its restart
+        std::wstring deviceSerial;
+        std::vector<std::string> pathsBefore;
+        void FreeImages() {
+            mcuImage = {};
+            dspImage = {};
+        }
+    };
+    const UpgradeSession& Upgrade() const { return mUpg; }
     // End of firmware upgrade
 
 
-    // ---- Members, in declaration order ---------------------------------------------
-    // Window slots for replies; 0 is none. Written by the user-interface thread.
+    // ---- Window slots and flags ----------------------------------------------------
+    // Window slots for replies; 0 is none. Set by the user-interface thread.
     std::atomic<platform::WindowHandle> mNotifyWnd{0};
     std::atomic<platform::WindowHandle> mSceneWnd{0};
     std::atomic<platform::WindowHandle> mAutoCalWnd{0};
@@ -533,68 +547,49 @@ public:
     std::atomic<platform::WindowHandle> mMemWnd{0};
     // True while no queued command waits to be written or answered (WaitQueueIdle waits for it).
     std::atomic<bool> mQueueIdle{true};
-    std::atomic<bool> mThreadRun{true};
-    std::atomic<bool> mCmdCtrlEnabled{false};
+    std::atomic<bool> mCmdCtrlEnabled{false};  // queueing on (EnableCmdCtrl / DisableCmdCtrl)
+    // What the last handshake said (Hand_Connect clears them before it is sent).
     std::atomic<std::int32_t> mDeviceModel{-1};
-    std::int32_t mOutputCount = 0;
-    std::int32_t mMixInputCount = 0;
-    std::int32_t mTrimFraction = 0;
-    bool mEqQ16Bit = false;
-
-private:
-    moodycamel::BlockingReaderWriterQueue<CmdItem> mCmdQueue{256};
-
-    // Receive ring and parser; the I/O buffer (65 bytes) is the destination of every read.
-    FrameParser mParser;
-    std::unique_ptr<std::uint8_t[]> mIoBuffer;
-
-public:
-    // Firmware transfer state (defined by the transfer code).
-    std::uint8_t mUpgChunk[128] = {};
-    std::uint32_t mMcuImageSize = 0;
-    std::uint32_t mDspImageSize = 0;
-    std::uint32_t mMcuRemaining = 0;
-    std::uint32_t mDspSent = 0;
-    std::atomic<std::int16_t> mUpgIoStep{0};  // 0 send or wait, 1 just sent, 2 read the reply, 3 done
-    std::FILE* mUpgFile = nullptr;
-    std::vector<std::uint8_t> mUpgMergedFile;
-    std::vector<std::uint8_t> mMcuImage;
-    std::vector<std::uint8_t> mDspImage;
-    std::uint8_t mUpgTarget = 0;  // 1 DSP flash, 2 controller, 3 boot loader
-    std::uint8_t pc_model_id = 0;
-    std::uint8_t mFwModelIdByte = 0;
-    std::uint8_t mFwPartByte = 0;
-    std::uint8_t mMergedHead[2] = {};
-    std::uint8_t mMcuHead[4] = {};
-    std::uint8_t mDspHead[4] = {};
-
-    // HID handle and transport state.
-    std::atomic<hid_device*> mHidHandle{nullptr};
-    char mDevicePath[520] = {};
-    std::int32_t mLastReadCount = 0;
-    std::atomic<std::int32_t> WRITE_ROPRT{0};  // 1 while a report write is in progress
-
-    bool mCheckID = true;
-    std::atomic<bool> mNormalMode{false};
+    std::atomic<bool> mNormalMode{false};           // the application runs (not the loader)
     std::atomic<std::uint8_t> mHandshakeStatus{0};  // 0xF0 abnormal, 0xF2 login refused
     std::uint32_t mLoginValue = 0;                  // the handshake's login value; never logged
-    std::atomic<std::uint8_t> mBootloaderVersion{0};
+    std::atomic<std::uint8_t> mBootloaderVersion{0};  // from Get_Bootloader_Version
+    std::int32_t mOutputCount = 0;                  // as SetModelConfig set it
+    std::atomic<std::int32_t> WRITE_ROPRT{0};       // 1 while a report write is in progress
     std::atomic<std::int32_t> mUpgState{0};  // sys_upg_status: a UpgState; the user-interface thread reads it
     UpgState UpgStateNow() const { return static_cast<UpgState>(mUpgState.load()); }
 
-private:
-    std::unique_ptr<WorkerThread> mCmdThread;  // started last in the constructor
-
-public:
-    std::atomic<std::uint32_t> mLastWriteTick{0};
-
-    // ---- Reply decoders (defined with the decoders) --------------------------------
+    // ---- Reply decoders (defined with the decoders), called by packet_process ------
     void dsp_ack_process(std::uint8_t len, const std::uint8_t* payload);
     void flash_ack_process(std::uint8_t len, const std::uint8_t* payload);
     void mcu_ack_process(std::uint8_t len, const std::uint8_t* payload);
     void ktv_ack_process(std::uint8_t len, const std::uint8_t* payload);
 
 private:
+    std::atomic<bool> mThreadRun{true};
+    std::int32_t mMixInputCount = 0;
+    std::int32_t mTrimFraction = 0;
+    bool mEqQ16Bit = false;
+    moodycamel::BlockingReaderWriterQueue<CmdItem> mCmdQueue{256};
+
+    // Receive ring and parser; the I/O buffer (65 bytes) is the destination of every read.
+    FrameParser mParser;
+    std::unique_ptr<std::uint8_t[]> mIoBuffer;
+
+    UpgradeSession mUpg;
+    std::atomic<std::int16_t> mUpgIoStep{0};  // 0 send or wait, 1 just sent, 2 read the reply, 3 done
+    std::uint8_t pc_model_id = 0;
+
+    // HID handle and transport state.
+    std::atomic<hid_device*> mHidHandle{nullptr};
+    char mDevicePath[520] = {};
+    std::int32_t mLastReadCount = 0;
+    bool mCheckID = true;
+    std::atomic<std::uint32_t> mLastWriteTick{0};
+    std::unique_ptr<WorkerThread> mCmdThread;  // started last in the constructor
+
+    // Body of the command thread; `link` is the DeviceLink.
+    static void McuCmdThread(void* link);
     // The sending pattern. `data` is copied. `replyOp` 0 means the usual answer: OP_ACK
     // for OP_SET, OP_UPDATE for OP_GET.
     bool SendCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype, const std::uint8_t* data,

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,19 +42,23 @@ std::string Upper(std::string s) {
 }
 
 // Reads at most `limit` + 1 bytes, so that an oversized file is told apart without
-// reading it whole. Closes the file in every case.
+// reading it whole. The file is closed on every path.
 enum class ReadResult { Ok, CannotOpen, Failed };
-ReadResult ReadImageFile(std::FILE*& file, const std::wstring& path, std::size_t limit, std::vector<std::uint8_t>& out) {
+ReadResult ReadImageFile(const std::wstring& path, std::size_t limit, std::vector<std::uint8_t>& out) {
     out.clear();
-    file = std::fopen(platform::WideToUtf8(path).c_str(), "rb");
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(platform::WideToUtf8(path).c_str(), "rb"),
+                                                                &std::fclose);
     if (!file) return ReadResult::CannotOpen;
-    out.resize(limit + 1);
-    const std::size_t got = std::fread(out.data(), 1, out.size(), file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    file = nullptr;
-    out.resize(got);
-    return failed ? ReadResult::Failed : ReadResult::Ok;
+    // In pieces, so that a small image costs no more than its size.
+    constexpr std::size_t kPiece = 64 * 1024;
+    while (out.size() <= limit) {
+        const std::size_t at = out.size();
+        out.resize(at + std::min(kPiece, limit + 1 - at));
+        const std::size_t got = std::fread(out.data() + at, 1, out.size() - at, file.get());
+        out.resize(at + got);
+        if (got == 0) break;
+    }
+    return std::ferror(file.get()) != 0 ? ReadResult::Failed : ReadResult::Ok;
 }
 
 // One single image (part, model id, head, data, tail, checksum) of `n` bytes at `p`.
@@ -102,12 +107,10 @@ DeviceLink::UpgImageKind DeviceLink::UpgImageKindOf(const std::wstring& path) {
 // ---- Helpers ------------------------------------------------------------------------------
 
 void DeviceLink::FreeUpgImages() {
-    mMcuImage.clear();
-    mMcuImage.shrink_to_fit();
-    mDspImage.clear();
-    mDspImage.shrink_to_fit();
-    mUpgMergedFile.clear();
-    mUpgMergedFile.shrink_to_fit();
+    mUpg.mcuImage.clear();
+    mUpg.mcuImage.shrink_to_fit();
+    mUpg.dspImage.clear();
+    mUpg.dspImage.shrink_to_fit();
 }
 
 void DeviceLink::ResetRxRing() {
@@ -118,19 +121,19 @@ void DeviceLink::ResetRxRing() {
 
 std::uint8_t DeviceLink::UpgProgress() const {
     // An image without data bytes is complete from the start.
-    if (mUpgTarget == 1) {
-        if (mDspImageSize == 0) return 100;
-        return static_cast<std::uint8_t>(std::uint64_t(mDspSent) * 100 / mDspImageSize);
+    if (mUpg.target == 1) {
+        if (mUpg.dspImageSize == 0) return 100;
+        return static_cast<std::uint8_t>(std::uint64_t(mUpg.dspSent) * 100 / mUpg.dspImageSize);
     }
-    if (mMcuImageSize == 0) return 100;
-    return static_cast<std::uint8_t>(std::uint64_t(mMcuImageSize - mMcuRemaining) * 100 / mMcuImageSize);
+    if (mUpg.mcuImageSize == 0) return 100;
+    return static_cast<std::uint8_t>(std::uint64_t(mUpg.mcuImageSize - mUpg.mcuRemaining) * 100 / mUpg.mcuImageSize);
 }
 
 // ---- Readers ------------------------------------------------------------------------------
 
 std::int32_t DeviceLink::MCUUpgParsingFile(const std::wstring& path) {
     DebugLog(L"MCUUpgParsingFile!\n");
-    mUpgTarget = 2;
+    mUpg.target = 2;
     SetUpgState(UpgState::Enter);
     if (!IsDeviceOpen()) {
         DebugLog(L"MCUUpgParsingFile return UPG_CONNECT_FAIL!\n");
@@ -141,7 +144,7 @@ std::int32_t DeviceLink::MCUUpgParsingFile(const std::wstring& path) {
 
 std::int32_t DeviceLink::MCUUpgBLParsingFile(const std::wstring& path) {
     DebugLog(L"MCUUpgBLParsingFile!\n");
-    mUpgTarget = 3;
+    mUpg.target = 3;
     SetUpgState(UpgState::Enter);
     if (!IsDeviceOpen()) {
         DebugLog(L"MCUUpgBLParsingFile return UPG_CONNECT_FAIL!\n");
@@ -154,17 +157,17 @@ std::int32_t DeviceLink::CopyFileToBuffer(const std::wstring& path) {
     DebugLog(L"CopyFileToBuffer\n");
     const std::string name = ToNarrowString(path);
     std::vector<std::uint8_t> file;
-    const ReadResult r = ReadImageFile(mUpgFile, path, kSingleImageMax, file);
+    const ReadResult r = ReadImageFile(path, kSingleImageMax, file);
     if (r == ReadResult::CannotOpen) return UPG_FILE_OPEN_FAIL;
     DebugLog(L"Open file %S success!\n", name);
     SingleImage img;
     bool valid = r == ReadResult::Ok && file.size() <= kSingleImageMax && SplitSingle(file.data(), file.size(), img);
     if (valid) {
-        mMcuImageSize = mMcuRemaining = img.dataSize;
-        mFwPartByte = img.part;
-        mFwModelIdByte = img.model;
-        std::memcpy(mMcuHead, img.head, 4);
-        mMcuImage.assign(img.data, img.data + img.dataSize);
+        mUpg.mcuImageSize = mUpg.mcuRemaining = img.dataSize;
+        mUpg.fwPartByte = img.part;
+        mUpg.fwModelIdByte = img.model;
+        std::memcpy(mUpg.mcuHead, img.head, 4);
+        mUpg.mcuImage.assign(img.data, img.data + img.dataSize);
         DebugLog(L"cal MCU encrypt_checksum=0x%x!\n", img.sum);
         DebugLog(L"encrypt_checksum=0x%x!\n", img.stored);
         DebugLog(L"mCheckID=%d, FW_PART=0x%x, FW_MODEL_ID=0x%x, pc_model_id=0x%x\n", mCheckID, img.part, img.model,
@@ -175,8 +178,8 @@ std::int32_t DeviceLink::CopyFileToBuffer(const std::wstring& path) {
         DebugLog(L"UPG_FILE_VALID\n");
         return UPG_OK;
     }
-    mMcuImage.clear();
-    mMcuImageSize = mMcuRemaining = 0;
+    mUpg.mcuImage.clear();
+    mUpg.mcuImageSize = mUpg.mcuRemaining = 0;
     DebugLog(L"return UPG_FILE_INVALID %S, CopyFileToBuffer %d\n", name, __LINE__);
     return UPG_FILE_INVALID;
 }
@@ -189,10 +192,10 @@ std::int32_t DeviceLink::FlashUpgParsingFile(const std::wstring& path) {
     }
     // The state waits for the enter command: set before it, a refused or unanswered enter
     // would pass for accepted.
-    mUpgTarget = 1;
+    mUpg.target = 1;
     const std::string name = ToNarrowString(path);
     std::vector<std::uint8_t> file;
-    const ReadResult r = ReadImageFile(mUpgFile, path, kSingleImageMax, file);
+    const ReadResult r = ReadImageFile(path, kSingleImageMax, file);
     if (r == ReadResult::CannotOpen) {
         DebugLog(L"Error: Open file %S error!\n", name);
         return UPG_FILE_OPEN_FAIL;
@@ -205,11 +208,11 @@ std::int32_t DeviceLink::FlashUpgParsingFile(const std::wstring& path) {
         valid = SplitSingle(file.data(), file.size(), img);
     }
     if (valid) {
-        mDspImageSize = img.dataSize;
-        mFwPartByte = img.part;
-        mFwModelIdByte = img.model;
-        std::memcpy(mDspHead, img.head, 4);
-        mDspImage.assign(img.data, img.data + img.dataSize);
+        mUpg.dspImageSize = img.dataSize;
+        mUpg.fwPartByte = img.part;
+        mUpg.fwModelIdByte = img.model;
+        std::memcpy(mUpg.dspHead, img.head, 4);
+        mUpg.dspImage.assign(img.data, img.data + img.dataSize);
         DebugLog(L"cal FLASH checksum=0x%x!\n", img.sum);
         DebugLog(L"encrypt_checksum=0x%x!\n", img.stored);
         // The part byte of a single DSP image carries no meaning: only the sums and the model.
@@ -219,8 +222,8 @@ std::int32_t DeviceLink::FlashUpgParsingFile(const std::wstring& path) {
         DebugLog(L"FlashUpgParsingFile return ok!\n");
         return UPG_OK;
     }
-    mDspImage.clear();
-    mDspImageSize = 0;
+    mUpg.dspImage.clear();
+    mUpg.dspImageSize = 0;
     DebugLog(L"return UPG_FILE_INVALID %S, FlashUpgParsingFile %d\n", name, __LINE__);
     return UPG_FILE_INVALID;
 }
@@ -229,18 +232,17 @@ std::int32_t DeviceLink::ParsingUpgFWFile(const std::wstring& path) {
     const std::string name = ToNarrowString(path);
     auto invalid = [&](int line) {
         FreeUpgImages();
-        mMcuImageSize = mMcuRemaining = mDspImageSize = 0;
+        mUpg.mcuImageSize = mUpg.mcuRemaining = mUpg.dspImageSize = 0;
         DebugLog(L"return UPG_FILE_INVALID %S, ParsingUpgFWFile %d\n", name, line);
         return UPG_FILE_INVALID;
     };
-    if (ReadImageFile(mUpgFile, path, kMergedImageMax, mUpgMergedFile) != ReadResult::Ok ||
-        mUpgMergedFile.size() > kMergedImageMax || mUpgMergedFile.size() < 3)
+    std::vector<std::uint8_t> file;
+    if (ReadImageFile(path, kMergedImageMax, file) != ReadResult::Ok || file.size() > kMergedImageMax ||
+        file.size() < 3)
         return invalid(__LINE__);
-    const std::vector<std::uint8_t> file = std::move(mUpgMergedFile);
-    mUpgMergedFile.clear();
     const std::uint64_t n = file.size();
-    mMergedHead[0] = file[0];
-    mMergedHead[1] = file[1];
+    mUpg.mergedHead[0] = file[0];
+    mUpg.mergedHead[1] = file[1];
     DebugLog(L"head is 0x%x, 0x%x\n", file[0], file[1]);
     if (file[0] != kMergedMark && file[1] != kMergedMark) {
         DebugLog(L"upg FW not match!\n");
@@ -262,14 +264,14 @@ std::int32_t DeviceLink::ParsingUpgFWFile(const std::wstring& path) {
 
     SingleImage mcu;
     SplitSingle(&file[mcuAt], sizes[0], mcu);
-    mMcuImageSize = mMcuRemaining = mcu.dataSize;
-    mFwPartByte = mcu.part;
-    mFwModelIdByte = mcu.model;
-    std::memcpy(mMcuHead, mcu.head, 4);
+    mUpg.mcuImageSize = mUpg.mcuRemaining = mcu.dataSize;
+    mUpg.fwPartByte = mcu.part;
+    mUpg.fwModelIdByte = mcu.model;
+    std::memcpy(mUpg.mcuHead, mcu.head, 4);
     DebugLog(L"MCU imgfilesize=0x%x\n", mcu.dataSize);
     DebugLog(L"HEAD[0]=0x%x, HEAD[1]=0x%x, HEAD[2]=0x%x, HEAD[3]=0x%x\n", mcu.head[0], mcu.head[1], mcu.head[2],
              mcu.head[3]);
-    mMcuImage.assign(mcu.data, mcu.data + mcu.dataSize);
+    mUpg.mcuImage.assign(mcu.data, mcu.data + mcu.dataSize);
     DebugLog(L"read MCUFW size = 0x%x\n", mcu.dataSize);
     DebugLog(L"MCU cal encrypt_checksum=0x%x!\n", mcu.sum);
     DebugLog(L"MCU encrypt_checksum=0x%x!\n", mcu.stored);
@@ -280,12 +282,12 @@ std::int32_t DeviceLink::ParsingUpgFWFile(const std::wstring& path) {
 
     SingleImage dsp;
     SplitSingle(&file[dspAt], sizes[1], dsp);
-    mDspImageSize = dsp.dataSize;
-    mFwPartByte = dsp.part;
-    mFwModelIdByte = dsp.model;
-    std::memcpy(mDspHead, dsp.head, 4);
+    mUpg.dspImageSize = dsp.dataSize;
+    mUpg.fwPartByte = dsp.part;
+    mUpg.fwModelIdByte = dsp.model;
+    std::memcpy(mUpg.dspHead, dsp.head, 4);
     DebugLog(L"dspsize=0x%x\n", dsp.dataSize);
-    mDspImage.assign(dsp.data, dsp.data + dsp.dataSize);
+    mUpg.dspImage.assign(dsp.data, dsp.data + dsp.dataSize);
     DebugLog(L"read DSPFW size = 0x%x\n", dsp.dataSize);
     DebugLog(L"last[0]=0x%x, last[1]=0x%x, last[2]=0x%x, last[3]=0x%x\n", dsp.tail[0], dsp.tail[1], dsp.tail[2],
              dsp.tail[3]);
@@ -295,7 +297,7 @@ std::int32_t DeviceLink::ParsingUpgFWFile(const std::wstring& path) {
         DebugLog(L"DSP checksum error!\n");
         return invalid(__LINE__);
     }
-    mUpgTarget = 1;
+    mUpg.target = 1;
     return UPG_OK;
 }
 
@@ -314,9 +316,9 @@ std::int32_t DeviceLink::UpgStartStep(bool (DeviceLink::*start)(const std::uint8
     return UPG_OK;
 }
 
-std::int32_t DeviceLink::MCUUpgStartStep() { return UpgStartStep(&DeviceLink::MCU_Upg_Start, mMcuHead); }
-std::int32_t DeviceLink::BLUpgStartStep() { return UpgStartStep(&DeviceLink::MCU_BL_Upg_Start, mMcuHead); }
-std::int32_t DeviceLink::FlashUpgStartStep() { return UpgStartStep(&DeviceLink::Flash_Upg_Start, mDspHead); }
+std::int32_t DeviceLink::MCUUpgStartStep() { return UpgStartStep(&DeviceLink::MCU_Upg_Start, mUpg.mcuHead); }
+std::int32_t DeviceLink::BLUpgStartStep() { return UpgStartStep(&DeviceLink::MCU_BL_Upg_Start, mUpg.mcuHead); }
+std::int32_t DeviceLink::FlashUpgStartStep() { return UpgStartStep(&DeviceLink::Flash_Upg_Start, mUpg.dspHead); }
 
 std::int32_t DeviceLink::FlashEraseStep() {
     Flash_Chip_Erase();
@@ -328,26 +330,26 @@ std::int32_t DeviceLink::FlashEraseStep() {
 // ---- Restart and reopen ---------------------------------------------------------------------
 
 void DeviceLink::NoteUpgDevice() {
-    mUpgDevicePath.clear();
-    mUpgDeviceSerial.clear();
-    mUpgPathsBefore.clear();
+    mUpg.devicePath.clear();
+    mUpg.deviceSerial.clear();
+    mUpg.pathsBefore.clear();
     if (hid_device* h = AcquireHandle()) {
         if (hid_device_info* info = hid_get_device_info(h)) {
-            if (info->path) mUpgDevicePath = info->path;
-            if (info->serial_number) mUpgDeviceSerial = info->serial_number;
+            if (info->path) mUpg.devicePath = info->path;
+            if (info->serial_number) mUpg.deviceSerial = info->serial_number;
         }
         ReleaseHandle();
     }
     hid_device_info* list = hid_enumerate(DEVICE_VENDOR_ID, DEVICE_PRODUCT_ID);
     for (hid_device_info* d = list; d; d = d->next)
-        if (d->path) mUpgPathsBefore.emplace_back(d->path);
+        if (d->path) mUpg.pathsBefore.emplace_back(d->path);
     hid_free_enumeration(list);
-    DebugLog(L"upgrade device %S serial %ls\n", mUpgDevicePath, mUpgDeviceSerial);
+    DebugLog(L"upgrade device %S serial %ls\n", mUpg.devicePath, mUpg.deviceSerial);
 }
 
 bool DeviceLink::ReopenUpgDevice() {
     // Without anything noted the unit cannot be told apart: take the first, as before.
-    if (mUpgDevicePath.empty() && mUpgDeviceSerial.empty()) {
+    if (mUpg.devicePath.empty() && mUpg.deviceSerial.empty()) {
         OpenHIDDevice("");
         return IsDeviceOpen();
     }
@@ -357,11 +359,11 @@ bool DeviceLink::ReopenUpgDevice() {
     for (hid_device_info* d = list; d; d = d->next) {
         if (!d->path) continue;
         const std::wstring serial = d->serial_number ? d->serial_number : L"";
-        if (!mUpgDeviceSerial.empty() && serial != mUpgDeviceSerial) continue;
+        if (!mUpg.deviceSerial.empty() && serial != mUpg.deviceSerial) continue;
         const std::string p = d->path;
-        if (p == mUpgDevicePath)
+        if (p == mUpg.devicePath)
             samePath = p;
-        else if (std::find(mUpgPathsBefore.begin(), mUpgPathsBefore.end(), p) == mUpgPathsBefore.end())
+        else if (std::find(mUpg.pathsBefore.begin(), mUpg.pathsBefore.end(), p) == mUpg.pathsBefore.end())
             fresh.push_back(p);
     }
     hid_free_enumeration(list);
@@ -384,8 +386,8 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
     if (kind == UpgImageKind::None || kind == UpgImageKind::DownloadTool) {
         if (kind == UpgImageKind::DownloadTool) {
             // The tool talks to the device itself; sizes of 1 keep the progress defined.
-            mDspSent = mMcuRemaining = 0;
-            mMcuImageSize = mDspImageSize = 1;
+            mUpg.dspSent = mUpg.mcuRemaining = 0;
+            mUpg.mcuImageSize = mUpg.dspImageSize = 1;
             return UPG_OK;
         }
         DebugLog(L"UpgradeStart UPG_FILE_INVALID\n");
@@ -399,10 +401,10 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
         SetUpgState(UpgState::Idle);
         return code;
     };
-    mDspSent = mMcuRemaining = 0;
-    mMcuImageSize = mDspImageSize = 0;
+    mUpg.dspSent = mUpg.mcuRemaining = 0;
+    mUpg.mcuImageSize = mUpg.dspImageSize = 0;
     FreeUpgImages();
-    mUpgSilentReads = 0;
+    mUpg.silentReads = 0;
     std::int32_t parsed = UPG_FILE_INVALID;
     switch (kind) {
         case UpgImageKind::BootLoader:
@@ -429,7 +431,7 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
     // Only ACK_READY to the enter command moves the state on to Start; a refusal, another code
     // or silence leaves it waiting and the upgrade is refused.
     bool entered = false;
-    switch (mUpgTarget) {
+    switch (mUpg.target) {
         case 3:
             SetUpgState(UpgState::Enter);
             entered = MCU_Enter_BL_Upg_Mode();
@@ -447,7 +449,7 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
             entered = MCU_Enter_Upg_Mode();
             break;
         default:
-            DebugLog(L"unknown upg_device: 0x%0x\n", mUpgTarget);
+            DebugLog(L"unknown upg_device: 0x%0x\n", mUpg.target);
             return fail(UPG_MODE_FAIL);
     }
     if (!entered || !InUpgState(UpgState::Start)) {
@@ -455,7 +457,7 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
         return fail(UPG_MODE_FAIL);
     }
 
-    if (mNormalMode && mUpgTarget != 3) {
+    if (mNormalMode && mUpg.target != 3) {
         // The application restarts into its loader: the unit leaves the bus and comes back.
         NoteUpgDevice();
         CloseHIDDevice(false);
@@ -476,7 +478,7 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
     DebugLog(L"UpgradeStart Device Connected\n");
     ResetRxRing();
     std::int32_t started = UPG_OK;
-    switch (mUpgTarget) {
+    switch (mUpg.target) {
         case 3:
             // A refusal here surfaces as 255 from the first UpgradeStep.
             started = BLUpgStartStep();
@@ -501,8 +503,8 @@ std::int32_t DeviceLink::UpgradeStart(const std::wstring& path, bool erase) {
 std::uint8_t DeviceLink::UpgradeStep() {
     const std::int16_t step = mUpgIoStep;
     const UpgState state = UpgStateNow();
-    const bool mcu = mUpgTarget != 1;
-    const bool bl = mUpgTarget == 3;
+    const bool mcu = mUpg.target != 1;
+    const bool bl = mUpg.target == 3;
 
     if (step == 1) {
         mUpgIoStep = 2;
@@ -525,9 +527,9 @@ std::uint8_t DeviceLink::UpgradeStep() {
         std::uint8_t buffer[HID_OUT_REPORT_SIZE] = {};
         if (!ReadHIDData(buffer, UPG_READ_TIMEOUT_MS)) {
             DebugLog(L"read data error! %d\n", errno);
-            ++mUpgSilentReads;
+            ++mUpg.silentReads;
         } else {
-            mUpgSilentReads = 0;
+            mUpg.silentReads = 0;
             const int count = std::max(0, std::min<int>(mLastReadCount, HID_IN_REPORT_SIZE));
             DebugLog(L"has send out %d dtata... \n", count);
             if (frame::logdetail::LogOpen())
@@ -535,10 +537,10 @@ std::uint8_t DeviceLink::UpgradeStep() {
         }
         if (!InUpgState(UpgState::WaitingBinDataAck)) {
             mUpgIoStep = 0;
-        } else if (mUpgSilentReads >= 3 || platform::NowMs() - mUpgChunkSentMs >= UPG_ACK_GIVE_UP_MS) {
+        } else if (mUpg.silentReads >= 3 || platform::NowMs() - mUpg.chunkSentMs >= UPG_ACK_GIVE_UP_MS) {
             // A device that stops acknowledging must not hold the transfer (and its window) for ever.
             DebugLog(L"no acknowledgement for %d ms, upgrade failed\n",
-                     static_cast<int>(platform::NowMs() - mUpgChunkSentMs));
+                     static_cast<int>(platform::NowMs() - mUpg.chunkSentMs));
             mUpgIoStep = 3;
             SetUpgState(UpgState::Failed);
         } else {
@@ -551,7 +553,7 @@ std::uint8_t DeviceLink::UpgradeStep() {
     switch (state) {
         case UpgState::Ready:
             if (mcu) {
-                if (mMcuRemaining == 0) {
+                if (mUpg.mcuRemaining == 0) {
                     // A finish that never reached the device is a failed transfer, not a finished one.
                     if (!SendNoRead(CMD_MCU, bl ? 0xA3 : 0x04, OP_SET, nullptr, 0)) break;
                     mUpgIoStep = 3;
@@ -559,41 +561,41 @@ std::uint8_t DeviceLink::UpgradeStep() {
                     DebugLog(bl ? L"upgrade mcu bootloader finished!\n" : L"upgrade mcu finished!\n");
                     return UpgProgress();
                 }
-                if (!IsDeviceOpen() || mMcuImage.size() < mMcuRemaining) break;
+                if (!IsDeviceOpen() || mUpg.mcuImage.size() < mUpg.mcuRemaining) break;
                 // From the end of the image towards its start; the odd remainder goes first.
-                const std::uint32_t rest = mMcuImageSize % kMcuChunk;
-                const std::uint32_t n = (mMcuRemaining == mMcuImageSize && rest != 0) ? rest : kMcuChunk;
-                mMcuRemaining -= std::min(n, mMcuRemaining);
-                std::memset(mUpgChunk, 0, 4 + kMcuChunk);
-                wire::PutBe32(mUpgChunk, mMcuRemaining);
-                std::memcpy(mUpgChunk + 4, mMcuImage.data() + mMcuRemaining, n);
+                const std::uint32_t rest = mUpg.mcuImageSize % kMcuChunk;
+                const std::uint32_t n = (mUpg.mcuRemaining == mUpg.mcuImageSize && rest != 0) ? rest : kMcuChunk;
+                mUpg.mcuRemaining -= std::min(n, mUpg.mcuRemaining);
+                std::memset(mUpg.chunk, 0, 4 + kMcuChunk);
+                wire::PutBe32(mUpg.chunk, mUpg.mcuRemaining);
+                std::memcpy(mUpg.chunk + 4, mUpg.mcuImage.data() + mUpg.mcuRemaining, n);
                 SetUpgState(UpgState::WaitingBinDataAck);
-                mUpgChunkSentMs = platform::NowMs();
-                mUpgSilentReads = 0;
+                mUpg.chunkSentMs = platform::NowMs();
+                mUpg.silentReads = 0;
                 mUpgIoStep = 1;
-                if (!SendNoRead(CMD_MCU, bl ? 0xA2 : 0x03, OP_SET, mUpgChunk, 4 + kMcuChunk)) break;
+                if (!SendNoRead(CMD_MCU, bl ? 0xA2 : 0x03, OP_SET, mUpg.chunk, 4 + kMcuChunk)) break;
                 return UpgProgress();
             }
-            if (mDspSent >= mDspImageSize) {
+            if (mUpg.dspSent >= mUpg.dspImageSize) {
                 if (!SendNoRead(CMD_FLASH, 0x05, OP_SET, nullptr, 0)) break;
                 mUpgIoStep = 3;
                 SetUpgState(UpgState::Finish);
                 DebugLog(L"upgrade dsp finished!\n");
                 return UpgProgress();
             } else {
-                const std::uint32_t pos = mDspSent;
-                const std::uint32_t n = std::min(kDspChunk, mDspImageSize - pos);
-                if (mDspImage.size() < std::size_t(pos) + n) break;  // no image held (none was started)
-                std::memcpy(mUpgChunk, mDspImage.data() + pos, n);
-                mDspSent += n;
+                const std::uint32_t pos = mUpg.dspSent;
+                const std::uint32_t n = std::min(kDspChunk, mUpg.dspImageSize - pos);
+                if (mUpg.dspImage.size() < std::size_t(pos) + n) break;  // no image held (none was started)
+                std::memcpy(mUpg.chunk, mUpg.dspImage.data() + pos, n);
+                mUpg.dspSent += n;
                 DebugLog(L"Total file len %ld; current read pos: %ld;  has read len %ld.\n",
-                         static_cast<long>(mDspImageSize), static_cast<long>(n), static_cast<long>(mDspSent));
+                         static_cast<long>(mUpg.dspImageSize), static_cast<long>(n), static_cast<long>(mUpg.dspSent));
                 if (!IsDeviceOpen()) break;
                 SetUpgState(UpgState::WaitingBinDataAck);
-                mUpgChunkSentMs = platform::NowMs();
-                mUpgSilentReads = 0;
+                mUpg.chunkSentMs = platform::NowMs();
+                mUpg.silentReads = 0;
                 mUpgIoStep = 1;
-                if (!Flash_Upg_Data(pos, mUpgChunk, static_cast<std::uint8_t>(n))) break;
+                if (!Flash_Upg_Data(pos, mUpg.chunk, static_cast<std::uint8_t>(n))) break;
                 return UpgProgress();
             }
         case UpgState::Finish:

@@ -241,7 +241,7 @@ def toolbar():
 
 def graph():
     colours = " ".join("#FF" + c[1:] for c in CURVE_COLOURS)
-    return el("Curve", name="equalizer", bkcolor=T["plot"], bordersize=1, bordercolor=T["rule"],
+    return el("Curve", name="equalizer", bkcolor=T["plot"], gridcolor=T["grid"], zerocolor=T["zero"], bordersize=1, bordercolor=T["rule"],
               textcolor=T["text2"], selecttextcolor=T["accent"], disabledtextcolor=T["off"], font=3,
               bypassfont=4, curvecolor=colours, userdata="-1")
 

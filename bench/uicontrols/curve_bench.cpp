@@ -1,7 +1,9 @@
 // The graph's share of a drag: the curve of the dragged channel and its push into the
 // control; a refresh of all 16 outputs beside the plain formulas; and a repaint of 16
-// curves at DPI 96 and 144. Goals: a drag event at most 0.2 ms, the 16-output refresh at
-// most a tenth of the plain evaluation, a repaint well inside a 10 ms frame at 144.
+// curves at DPI 96 and 144 with every row new. A drag itself repaints only the dragged
+// channel over a kept picture of the others (the controller's benchmark measures that).
+// Goals: a drag event at most 0.2 ms, the 16-output refresh at most a tenth of the plain
+// evaluation.
 #include <benchmark/benchmark.h>
 
 #include <QWidget>
@@ -70,8 +72,12 @@ void BM_Repaint16(benchmark::State& state) {
     g.eq->SetShowPhaseCurve(state.range(1) != 0);
     g.Show(Live(), 16, 3, 7);
     QWidget* widget = g.window->GetWidget();
+    CurveWork& w = Live().Curves();
+    std::uint8_t shown[32];
+    for (int ch = 0; ch < 32; ++ch) shown[ch] = 1;
+    // Every row new (a scene load, a channel change): nothing of the last paint is kept.
     for (auto _ : state) {
-        g.eq->Invalidate();
+        g.eq->SetResponseCurves(w.freq, w.mag, w.phase, 16, 3, shown, 0xFFFFu);
         widget->repaint();
     }
     state.SetLabel("DPI " + std::to_string(dpi));

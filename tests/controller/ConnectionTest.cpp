@@ -200,7 +200,7 @@ TEST_F(ConnectionTest, ReadsEveryParameterIntoTheLiveProfile) {
     EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_connected}");
     EXPECT_TRUE(M().mDeviceLink.mCmdCtrlEnabled.load());
     EXPECT_EQ(dynamic_cast<kit::Slider*>(Find("slider_ch_volume_4"))->GetValue(), -40);
-    EXPECT_EQ(Find("edit_ch_delay_1")->GetText(), "0.750");
+    EXPECT_EQ(Find("edit_ch_delay_1")->GetText(), "0.750 ms");
     EXPECT_EQ(Find("eq_freq_3")->GetText(), "130");
 
     // A queued edit reaches the device.

@@ -15,6 +15,7 @@
 #include "kit/Resources.h"
 #include "link/ReplyRecords.h"
 #include "sim/Sim.h"
+#include "ui/controls/UIEqualizer.h"
 
 namespace ctltest {
 
@@ -30,7 +31,12 @@ public:
              << "," << y + 20 << "\" " << extra << (tag == "Combo" ? ">" : "/>") << "\n";
         if (tag == "Combo") mOpenCombo = true;
     }
-    void Item(const std::string& text) { mXml << "      <ListLabelElement text=\"" << text << "\"/>\n"; }
+    void AddAt(const std::string& tag, const std::string& name, const std::string& pos) {
+        mXml << "    <" << tag << " name=\"" << name << "\" float=\"true\" pos=\"" << pos << "\"/>\n";
+    }
+    void Item(const std::string& text) {
+        mXml << "      <ListLabelElement name=\"" << text << "\" text=\"" << text << "\"/>\n";
+    }
     void EndCombo() {
         mXml << "    </Combo>\n";
         mOpenCombo = false;
@@ -107,12 +113,41 @@ std::string HostLayout() {
         w.Add("Option", N("ch_bridge_%d", p));
         w.Add("Option", N("bridge_checkbox_%d", p));
     }
+    // The edits of the channel strip, the device-wide and the output-wide controls.
+    for (int c = 0; c < cfg.mOUT_CHANNEL_NUMBER; ++c) {
+        w.Add("Button", N("ch_synchronize_%d", c));
+        w.Add("Button", N("delay_link_%d", c));
+    }
+    for (int p = 1; p <= 28; ++p) {
+        w.Add("Option", N("speaker_%d", p), "visible=\"false\"");
+        w.Add("Edit", N("spk_delay_%d", p), "visible=\"false\"");
+        w.Add("Control", N("spk_con_%d", p), "visible=\"false\"");
+    }
+    w.Add("Combo", "comb_ch_unit");
+    for (const char* unit : {"ms", "cm", "in"}) w.Item(unit);
+    w.EndCombo();
+    w.Add("Combo", "btn_input_source");
+    for (const char* source : {"source_opt", "source_coax", "source_bt", "source_aux", "source_low", "source_hi",
+                               "source_dmp", "source_udp", "source_scp", "source_a2b"})
+        w.Item(source);
+    w.EndCombo();
+    w.Add("Label", "btn_source");
+    w.Add("Label", "label_channel_name");
+    w.Add("Button", "btn_reset_output");
     for (const char* name : {"btn_link_output", "btn_lock_output", "btn_bypass", "btn_amp_onoff", "btn_rem_out1_onoff",
                              "btn_rem_out2_onoff", "btn_2ohm_spk", "btn_2ohm_spk_13", "btn_2ohm_spk_21",
                              "btn_noise_gate", "btn_auto_on", "option_noise", "phaseCurveBtn"})
         w.Add("Option", name);
     w.Add("Label", "soft_version");
     w.Add("Label", "inner_fw_version", "visible=\"false\"");
+    // The EQ graph and its neighbours.
+    w.Add("Combo", "comb_eq_type");
+    for (int i = 0; i < 8; ++i) w.Item("type " + std::to_string(i));
+    w.EndCombo();
+    w.Add("Option", "btn_arg_eq");
+    w.Add("Button", "btn_reset_eq");
+    for (int c = 0; c < cfg.mOUT_CHANNEL_NUMBER; ++c) w.Add("Option", N("ch_show_%d", c), "selected=\"true\"");
+    w.AddAt("Curve", "equalizer", "20,560,620,860");
     return w.Text();
 }
 
@@ -187,7 +222,12 @@ HostWindow::~HostWindow() { mgr.reset(); }
 
 void HostWindow::InitWindow() { mgr->InitCore(&GetPaintManager(), GetHandle()); }
 
+kit::Control* HostWindow::CreateControl(std::string_view tag) {
+    return kit::EqualsNoCase(tag, "Curve") ? new UIEqualizer : nullptr;
+}
+
 void HostWindow::Notify(kit::NotifyMsg& msg) {
+    if (onNotify && onNotify(msg)) return;
     // The current channel follows its "ch_enable_%d" button, as in the main window.
     if (msg.type == "click" && msg.sender && msg.sender->GetName().rfind("ch_enable_", 0) == 0 && mgr)
         mgr->mCurProfile.mCurChannel = std::atoi(msg.sender->GetUserData().c_str());
@@ -215,6 +255,16 @@ std::intptr_t HostWindow::HandleCustomMessage(std::uint32_t msg, std::uintptr_t 
     }
     case WM_CLOSE_LOADING:
         handled = true;
+        return 0;
+    case kit::WM_TIMER:
+        // The volume flush ticks, as the main window handles them.
+        if (wParam == CACHE_CH_VOLUME_TIMER) {
+            KillTimer(CACHE_CH_VOLUME_TIMER);
+            mgr->FlushChVolumes();
+        } else if (wParam == CACHE_MAIN_VOLUME_TIMER) {
+            KillTimer(CACHE_MAIN_VOLUME_TIMER);
+            mgr->FlushMainVolume();
+        }
         return 0;
     case WM_HIDE_DEVICE_NAME_EDIT:
         if (kit::Control* e = FindControl("edit_device_name")) e->SetVisible(false);

@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,9 @@ public:
     std::string GetSkinFile() override { return "XML_HOST"; }
     void InitWindow() override;
     void Notify(kit::NotifyMsg& msg) override;
+    kit::Control* CreateControl(std::string_view tag) override;  // "Curve": the EQ graph
+    // Routes a notification before the host's own handling; true when it took it.
+    std::function<bool(kit::NotifyMsg&)> onNotify;
     std::intptr_t HandleCustomMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
                                       platform::Payload* payload, bool& handled) override;
 

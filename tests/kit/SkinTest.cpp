@@ -1,13 +1,12 @@
 // The embedded, password-protected skin archive, images, the language table, and what a
 // window built from the archive looks like.
 #include <QColor>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <QImage>
 
 #include "KitTestUtil.h"
 #include "kit/Image.h"
+#include "tests/support/TempDir.h"
 
 namespace kittest {
 namespace {
@@ -90,11 +89,10 @@ TEST_F(SkinTest, ImagesDecodeFromTheArchive) {
 
 // A window whose layout cannot be had comes up empty and says why.
 TEST_F(SkinTest, AnUnloadableLayoutIsSaidWithItsReason) {
-    char folder[] = "/tmp/kit-skin-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    std::filesystem::create_directories(std::string(folder) + "/xml");
-    std::ofstream(std::string(folder) + "/xml/bad.xml")
-        << "<Window size=\"10,10\">\n<VerticalLayout>\n<Control>\n</VerticalLayout>\n</Window>\n";
+    testsupport::TempDir dir;
+    const std::string folder = dir.Path().string();
+    std::filesystem::create_directories(dir / "xml");
+    dir.Write("xml/bad.xml", "<Window size=\"10,10\">\n<VerticalLayout>\n<Control>\n</VerticalLayout>\n</Window>\n");
     struct Case {
         const char* what;
         bool archive;
@@ -109,7 +107,7 @@ TEST_F(SkinTest, AnUnloadableLayoutIsSaidWithItsReason) {
         // The line of the element left open.
         {"XML error", false, nullptr, "xml/bad.xml", "xml/bad.xml, line 3: XML_ERROR_MISMATCHED_ELEMENT"},
         {"file missing from the folder", false, nullptr, "xml/none.xml",
-         "cannot open \"" + std::string(folder) + "/xml/none.xml\": No such file or directory"},
+         "cannot open \"" + folder + "/xml/none.xml\": No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,7 +126,6 @@ TEST_F(SkinTest, AnUnloadableLayoutIsSaidWithItsReason) {
     ASSERT_TRUE(kit::Skin::SetZip(TestSkinZip(), "not-the-password"));
     EXPECT_FALSE(kit::Skin::LoadResourceList("xml\\res.xml"));
     EXPECT_EQ(kit::Skin::LastError(), "\"xml/res.xml\" in the skin archive does not open with the archive password");
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SkinTest, ImageDescriptionsParse) {

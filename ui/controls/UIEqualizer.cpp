@@ -77,6 +77,7 @@ UIEqualizer::~UIEqualizer() { delete[] mRows; }
 std::string_view UIEqualizer::GetClass() const { return "UIEqualizer"; }
 
 void* UIEqualizer::GetInterface(std::string_view name) {
+    if (kit::EqualsNoCase(name, "CurveEditorView")) return static_cast<CurveEditorView*>(this);
     if (kit::EqualsNoCase(name, "Curve") || kit::EqualsNoCase(name, "UIEqualizer")) return this;
     return kit::Control::GetInterface(name);
 }
@@ -94,6 +95,7 @@ void UIEqualizer::SetAutoCalcWidth(bool on) {
 }
 
 void UIEqualizer::SetShowPhaseCurve(bool on) {
+    if (mShowPhaseCurve != on) mOthersValid = false;
     mShowPhaseCurve = on;
     Invalidate();
 }
@@ -153,6 +155,7 @@ void UIEqualizer::SetAttribute(std::string_view name, std::string_view value) {
             rest.remove_prefix(cut + 2);
         }
         mCurveColorCount = n;
+        mOthersValid = false;
         Invalidate();
     } else if (EqualsNoCase(name, "curvelogo")) {
         mLogo = value;
@@ -260,9 +263,15 @@ void UIEqualizer::SetResponseCurves(const double (*freq)[kPoints], const double 
         changedRows = 0xFFFFFFFFu;
     }
     for (int ch = count; ch < mCurveCount; ++ch) std::memset(static_cast<void*>(&mRows[ch]), 0, sizeof(Row));
+    // The picture of the other channels' curves stays while only the current one changes,
+    // as during a drag.
+    if (count != mCurveCount || current != mCurChannel) mOthersValid = false;
     for (int ch = 0; ch < count; ++ch) {
-        mShown[ch] = shown ? shown[ch] : 1;
+        const std::uint8_t on = shown ? shown[ch] : 1;
+        if (on != mShown[ch] && ch != current) mOthersValid = false;
+        mShown[ch] = on;
         if (!(changedRows & (1u << ch))) continue;
+        if (ch != current) mOthersValid = false;
         std::memcpy(mRows[ch].freq, freq[ch], sizeof(double) * kPoints);
         std::memcpy(mRows[ch].mag, mag[ch], sizeof(double) * kPoints);
         std::memcpy(mRows[ch].phase, phase[ch], sizeof(double) * kPoints);
@@ -739,6 +748,24 @@ void UIEqualizer::PaintCurve(QPainter& p, int ch, bool current) {
     if (mShowPhaseCurve) strokeLines(chain(ph), true);
 }
 
+void UIEqualizer::PaintOthers(QPainter& painter) {
+    const int scale = mManager ? mManager->GetScale() : 100;
+    if (!mOthersValid || mOthersRect != mPlot || mOthersScale != scale) {
+        mOthers = QImage(mWidth, mHeight, QImage::Format_ARGB32_Premultiplied);
+        mOthers.fill(Qt::transparent);
+        QPainter p(&mOthers);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.translate(-mPlot.left, -mPlot.top);
+        for (int ch = 0; ch < mCurveCount; ++ch)
+            if (ch != mCurChannel && mShown[ch]) PaintCurve(p, ch, false);
+        p.end();
+        mOthersValid = true;
+        mOthersRect = mPlot;
+        mOthersScale = scale;
+    }
+    painter.drawImage(QPoint(mPlot.left, mPlot.top), mOthers);
+}
+
 void UIEqualizer::PaintPoints(QPainter& p) {
     const int sel = mCurrentControlIndex;
     const kit::Color ring = mBkColor ? (mBkColor | 0xFF000000) : 0xFF000000;
@@ -809,8 +836,7 @@ void UIEqualizer::DoPaint(QPainter& painter, const kit::Rect& paint) {
                       mTextStyle);
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (int ch = 0; ch < mCurveCount; ++ch)
-        if (ch != mCurChannel && mShown[ch]) PaintCurve(painter, ch, false);
+    PaintOthers(painter);
     if (mCurChannel >= 0 && mCurChannel < kMaxCurves) PaintCurve(painter, mCurChannel, true);
     PaintPoints(painter);
     painter.setRenderHint(QPainter::Antialiasing, false);

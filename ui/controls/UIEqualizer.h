@@ -25,15 +25,17 @@
 // font, textcolor, selecttextcolor, disabledtextcolor, textpadding, autocalcwidth,
 // bypassfont, curvecolor ("#AARRGGBB #AARRGGBB ..." at most 32), curvelogo (an image),
 // gridcolor and zerocolor (the grid, and the 0 dB and decade lines).
+#include <QImage>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "kit/Control.h"
+#include "model/CurveEditorView.h"
 #include "model/Profile.h"
 
-class UIEqualizer : public kit::Control {
+class UIEqualizer : public kit::Control, public CurveEditorView {
 public:
     static constexpr int kMaxPoints = 31;
     static constexpr int kMaxCurves = 32;
@@ -50,7 +52,8 @@ public:
     ~UIEqualizer() override;
 
     std::string_view GetClass() const override;          // "UIEqualizer"
-    void* GetInterface(std::string_view name) override;  // "Curve", "UIEqualizer"
+    // "Curve", "UIEqualizer"; "CurveEditorView" gives the CurveEditorView base.
+    void* GetInterface(std::string_view name) override;
     std::uint32_t GetControlFlags() const override;       // set-cursor while enabled
     void SetText(std::string_view text) override;
     void DoEvent(kit::Event& event) override;
@@ -62,22 +65,25 @@ public:
     // ---- owner interface ----
     // Copies min(count, 31) points; sel (-1 = none, else below the count) becomes the
     // selected point and its index the user data. Lays everything out again.
-    void SetEqPoints(const EqBand* points, int count, int sel);
+    void SetEqPoints(const EqBand* points, int count, int sel) override;
     // Flag frequencies; a value outside [lowest EQ frequency, 20000] hides its flag (-1).
-    void setCurEqHpLp(int hp, int lp);
+    void setCurEqHpLp(int hp, int lp) override;
     // Curves of min(count, 32) channels (rows of 512 points: Hz, dB, phase in dB units).
     // Only the rows whose bit is set in `changedRows` are copied; the others keep what an
     // earlier call gave. `shown` holds count flags. `current` is drawn on top, filled, in
     // its own colour, whether shown or not.
     void SetResponseCurves(const double (*freq)[kPoints], const double (*mag)[kPoints],
                            const double (*phase)[kPoints], int count, int current,
-                           const std::uint8_t* shown, std::uint32_t changedRows = 0xFFFFFFFFu);
-    void SetDragAllDirection(bool on) { mDragAllDirection = on; }
+                           const std::uint8_t* shown, std::uint32_t changedRows = 0xFFFFFFFFu) override;
+    void SetDragAllDirection(bool on) override { mDragAllDirection = on; }
     bool GetDragAllDirection() const { return mDragAllDirection; }
-    void SetShowPhaseCurve(bool on);
+    void SetShowPhaseCurve(bool on) override;
     bool GetShowPhaseCurve() const { return mShowPhaseCurve; }
     // Point i (0..30); a default band for another index.
-    EqBand GetEqPoint(int i) const;
+    EqBand GetEqPoint(int i) const override;
+    int GetHpFreq() const override { return mHpFreq; }
+    int GetLpFreq() const override { return mLpFreq; }
+    int GetCurrentControlIndex() const override { return mCurrentControlIndex; }
     int GetPointCount() const { return mPointCount; }
 
     // Read by the owner after a notification.
@@ -125,6 +131,7 @@ private:
     kit::Point ClampToPlot(kit::Point p) const;
     void PaintGrid(QPainter& p);
     void PaintCurve(QPainter& p, int ch, bool current);
+    void PaintOthers(QPainter& p);
     void PaintPoints(QPainter& p);
     void PaintFlag(QPainter& p, const kit::Rect& rc, const char* text, bool captured);
     void UpdateRowLogs(int row);
@@ -171,4 +178,9 @@ private:
     kit::Rect mHpRect, mLpRect;
     bool mAllGainsZero = true;
     bool mChangedSincePress = false;
+    // The other channels' curves, drawn once and kept while only the current one changes.
+    QImage mOthers;
+    bool mOthersValid = false;
+    kit::Rect mOthersRect;
+    int mOthersScale = 0;
 };

@@ -1,5 +1,6 @@
 // An edit box being edited in the product skin: the native edit shows the box's own dark
-// background and light text (and the accent selection), at DPI 96 and 144. With
+// background and light text (and the accent selection), at DPI 96 and 144; the main
+// layout around it has its design size and a visible edge. With
 // KORVEL_SCREENSHOT_DIR set, the grabs are written there as PNG files for a look by eye.
 #include <QDir>
 #include <QImage>
@@ -37,9 +38,10 @@ class ProductEditWindow : public RecordingWindow {
 public:
     ProductEditWindow() : RecordingWindow("XML_MAIN") {
         onInit = [this] {
-            // Floating over whatever the main layout holds, below its caption.
+            // The main layout's caption and edge, and below the caption only the box.
             auto* root = static_cast<kit::Container*>(GetPaintManager().GetRoot()->GetInterface("Container"));
             ASSERT_NE(root, nullptr);
+            for (int i = 1; i < root->GetCount(); ++i) root->GetItemAt(i)->SetVisible(false);
             ASSERT_NE(kit::Builder::BuildFromText(
                           "<Edit name=\"look_edit\" float=\"true\" pos=\"16,72,176,100\" text=\"1250\""
                           " textpadding=\"8,0,8,0\" bkcolor=\"#FF1E252D\" bordersize=\"1\" bordercolor=\"#FF66727F\""
@@ -99,6 +101,16 @@ TEST_P(EditLookTest, TheEditBeingEditedKeepsTheSkinsColours) {
     };
     EXPECT_EQ(e->GetText(), "1250.5");
     check("editing", raised, 7.0);
+
+    // The main layout's design size follows the DPI, and its edge shows over its children.
+    const QSize client = w.GetWidget()->size();
+    EXPECT_EQ(client, QSize(1536 * dpi / 96, 760 * dpi / 96));
+    kit::Control* root = w.GetPaintManager().GetRoot();
+    ASSERT_NE(root->GetBorderColor() >> 24, 0u);
+    const QImage whole = d.Grab().convertToFormat(QImage::Format_RGB32);
+    for (const QPoint at : {QPoint(0, client.height() / 2), QPoint(client.width() - 1, client.height() / 2),
+                            QPoint(client.width() / 2, 0), QPoint(client.width() / 2, client.height() - 1)})
+        EXPECT_EQ(whole.pixel(at) | 0xFF000000, root->GetBorderColor() | 0xFF000000) << at.x() << "," << at.y();
     EXPECT_EQ(line->palette().color(QPalette::Text).rgb(), text);  // the caret's colour too
 
     line->selectAll();

@@ -96,8 +96,8 @@ protected:
     // After any end the link is idle and still talks to the unit.
     void ExpectUsable() {
         EXPECT_EQ(mLink->mUpgState, 0);
-        EXPECT_TRUE(mLink->mMcuImage.empty());
-        EXPECT_TRUE(mLink->mDspImage.empty());
+        EXPECT_TRUE(mLink->Upgrade().mcuImage.empty());
+        EXPECT_TRUE(mLink->Upgrade().dspImage.empty());
         if (mLink->IsDeviceOpen() && mDev->OnBus()) {
             EXPECT_TRUE(mLink->Get_Bootloader_Version());
         }
@@ -200,7 +200,7 @@ TEST_F(Firmware, ImagesAreCheckedBeforeAnythingIsSent) {
             EXPECT_EQ(mLink->UpgradeStart(Wide(p), false), c.result) << c.what;
             EXPECT_TRUE(sim::Simulator::Trace().empty()) << c.what;
             EXPECT_EQ(mLink->mUpgState, 0) << c.what;
-            EXPECT_TRUE(mLink->mMcuImage.empty() && mLink->mDspImage.empty()) << c.what;
+            EXPECT_TRUE(mLink->Upgrade().mcuImage.empty() && mLink->Upgrade().dspImage.empty()) << c.what;
         }
     }
 }
@@ -220,8 +220,8 @@ TEST_F(Firmware, ReaderResultsForMissingFilesAndAClosedDevice) {
     sim::Simulator::ClearTrace();
     EXPECT_EQ(mLink->UpgradeStart(L"/nowhere/DOWNLOAD.BAT", false), 0);
     EXPECT_TRUE(sim::Simulator::Trace().empty());
-    EXPECT_EQ(mLink->mDspImageSize, 1u);
-    EXPECT_EQ(mLink->mMcuImageSize, 1u);
+    EXPECT_EQ(mLink->Upgrade().dspImageSize, 1u);
+    EXPECT_EQ(mLink->Upgrade().mcuImageSize, 1u);
 
     // Checking the model id is a setting.
     const std::filesystem::path other = mDir.Write("o_MCU_UPG.BIN", Mcu(Data(10, 1, 1), kModel + 3));
@@ -309,7 +309,7 @@ TEST_F(Firmware, MergedImageTransfersOnlyItsDspPart) {
     Start();
     const Bytes mcu = Data(70, 3, 3), dsp = Data(333, 5, 9);
     ASSERT_EQ(StartWith("Vantrel_UPG_FW.bin", sim::MakeMergedImage(Mcu(mcu), Dsp(dsp))), 0);
-    EXPECT_EQ(mLink->mMcuImage, mcu);  // checked and held
+    EXPECT_EQ(mLink->Upgrade().mcuImage, mcu);  // checked and held
     EXPECT_EQ(Run().back(), 101);
     ExpectReceived(sim::UpgradeTarget::DspFlash, dsp);
     EXPECT_TRUE(HostData(3, 0x03).empty());
@@ -379,7 +379,7 @@ TEST_F(Firmware, AFinishThatWasNotWrittenIsAFailure) {
         Start();
         const bool dsp = std::string(name) == "FLASH_UPG.BIN";
         ASSERT_EQ(StartWith(name, dsp ? Dsp(Data(60, 1, 1)) : Mcu(Data(60, 1, 1))), 0);
-        auto allSent = [&] { return dsp ? mLink->mDspSent >= mLink->mDspImageSize : mLink->mMcuRemaining == 0; };
+        auto allSent = [&] { return dsp ? mLink->Upgrade().dspSent >= mLink->Upgrade().dspImageSize : mLink->Upgrade().mcuRemaining == 0; };
         for (int i = 0; i < 100 && !(allSent() && mLink->UpgStateNow() == UpgState::Ready); ++i) mLink->UpgradeStep();
         ASSERT_TRUE(allSent());
         mDev->Unplug();
