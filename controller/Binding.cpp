@@ -46,11 +46,13 @@ void EqualizerManager::Init(kit::PaintManager* paintManager, kit::WindowHandle m
     // 3. the advance button.
     look::SetVisible(Ctl("btn_advance"), AdvanceMenuHasItems());
     // 4. device and source combos.
+    if (kit::Control* source = Ctl("btn_input_source")) InitSourceCombo(source);
     if (cfg.mENABLE_SOURCE_TICK)
         if (auto* combo = CtlAs<kit::Combo>("btn_input_source"))
             if (kit::Control* item = combo->GetItemAt(2)) item->SetBkImage("source_select.png");
-    // 5. phase curve switch.
+    // 5. phase curve switch: with it the graph starts without the phase curve.
     look::SetVisible(Ctl("phaseCurveBtn"), true);
+    if (CurveEditorView* graph = Graph()) graph->SetShowPhaseCurve(cfg.mSHOW_PHASE && !Ctl("phaseCurveBtn"));
     // 6. main volume and ACC.
     if (kit::Slider* s = look::AsSlider(Ctl("slider_main_volume"))) {
         s->SetMinValue(cfg.mMAIN_VOLUME_SLIDER_MIN);
@@ -130,11 +132,13 @@ void EqualizerManager::Init(kit::PaintManager* paintManager, kit::WindowHandle m
         look::SetVisible(Ctlf("spk_con_%d", p), false);
         look::SetVisible(Ctlf("spk_delay_%d", p), false);
     }
-    // 15. EQ mode button unselected (the graph's drag-all mode follows the button).
+    // 15. EQ mode button unselected with the graph's drag-all mode off; without the
+    //     button the graph drags in every direction.
     look::SetSelectedState(Ctl("btn_arg_eq"), false);
+    if (CurveEditorView* graph = Graph()) graph->SetDragAllDirection(Ctl("btn_arg_eq") == nullptr);
     // 16. main volume from the live scene; the source.
     look::SetSliderValue(Ctl("slider_main_volume"), mCurProfile.mMainVolume);
-    SetMainVolumeEditText(static_cast<float>(mCurProfile.mMainVolume));
+    SetMainVolumeSlider();
     {
         auto* combo = CtlAs<kit::Combo>("btn_input_source");
         SetInputSourceTo(combo && combo->GetCurSel() >= 0 ? combo->GetCurSel() : 5);

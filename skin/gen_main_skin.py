@@ -373,7 +373,9 @@ def channel_panel():
 
 
 def band_table():
-    col_w = 46
+    # 44 + 2 stay whole device pixels at every DPI of the kit (x1.5 at 144), so the 31
+    # columns never add up past the window's width.
+    col_w = 44
     head = el("VerticalLayout", [
         label("label_band", "${band}", height=22, font=3),
         label("label_band_gain_axis", "dB", height=44, font=3),
@@ -390,13 +392,13 @@ def band_table():
             el("Slider", name="eq_slider_%d" % b, userdata=b, height=44, min=-180, max=120, value=0, step=1,
                tooltip="${tip_band_gain}", **slider_look(horizontal=False)),
             el("Edit", name="eq_freq_%d" % b, userdata=b, text="1000", tooltip="${tip_band_freq}",
-               **edit_look(font=3, align="center")),
+               **dict(edit_look(font=3, align="center"), textpadding="2,0,2,0")),
             el("Edit", name="eq_q_%d" % b, userdata=b, text="5.80", tooltip="${tip_band_q}",
-               **edit_look(font=3, align="center")),
+               **dict(edit_look(font=3, align="center"), textpadding="2,0,2,0")),
             el("Edit", name="eq_gain_%d" % b, userdata=b, text="0.0", tooltip="${tip_band_gain}",
-               **edit_look(font=3, align="center")),
+               **dict(edit_look(font=3, align="center"), textpadding="2,0,2,0")),
         ], name="eq_container_%d" % b, userdata=b, width=col_w, childpadding=2))
-    return el("HorizontalLayout", cols, name="band_table", height=146, childpadding=1)
+    return el("HorizontalLayout", cols, name="band_table", height=146, childpadding=2)
 
 
 def status_row():
@@ -469,8 +471,8 @@ def strip(ch):
                tooltip="${tip_ch_link}", normalimage="file='link_off.png' dest='2,4,18,20'",
                selectedimage="file='link_on.png' dest='2,4,18,20'"),
         ], height=24),
-        el("Button", name="ch_output_btn_%d" % ch, userdata=ch, text="${empty}", height=40, font=3,
-           wordbreak=True, tooltip="${tip_ch_output}", textpadding="4,2,4,2",
+        el("Button", name="ch_output_btn_%d" % ch, userdata=ch, text="${empty}", height=46, font=3,
+           wordbreak=True, tooltip="${tip_ch_output}", textpadding="3,1,3,1",
            **dict(button_look(), textcolor=T["text2"])),
         el("HorizontalLayout", [
             el("Slider", name="slider_ch_volume_%d" % ch, userdata=ch, height=20, min=-600, max=0, value=0,
@@ -479,10 +481,10 @@ def strip(ch):
         el("Edit", name="edit_ch_volume_%d" % ch, userdata=ch, text="0.0dB", tooltip="${tip_ch_volume}",
            **edit_look(font=3, align="center")),
         el("HorizontalLayout", [
-            el("Option", name="ch_mute_%d" % ch, userdata=ch, text="M", height=24, tooltip="${tip_ch_mute}",
+            el("Option", name="ch_mute_%d" % ch, userdata=ch, text="M", width=24, height=24, tooltip="${tip_ch_mute}",
                **dict(option_look(selected_fill=T["danger"]), **small)),
             spacer(3),
-            el("Option", name="ch_solo_%d" % ch, userdata=ch, text="S", height=24, tooltip="${tip_ch_solo}",
+            el("Option", name="ch_solo_%d" % ch, userdata=ch, text="S", width=24, height=24, tooltip="${tip_ch_solo}",
                **dict(option_look(), **small)),
             spacer(3),
             el("Option", name="ch_phase_%d" % ch, userdata=ch, text="\u00D8", height=24,
@@ -498,11 +500,11 @@ def strip(ch):
         ], height=18),
         el("Edit", name="edit_ch_delay_%d" % ch, userdata=ch, text="0.000", tooltip="${tip_ch_delay}",
            **edit_look(font=3, align="center")),
-        el("Control", name="control_empty_%d" % ch, userdata=ch, height=20),
+        el("Control", name="control_empty_%d" % ch, userdata=ch, height=14),
         el("HorizontalLayout", [
-            el("Slider", name="slider_ch_delay_%d" % ch, userdata=ch, height=20, min=0, max=15000, value=0,
+            el("Slider", name="slider_ch_delay_%d" % ch, userdata=ch, height=14, min=0, max=15000, value=0,
                step=21, tooltip="${tip_ch_delay}", **slider_look()),
-        ], name="container_ch_delay_%d" % ch, userdata=ch, height=20, visible=False),
+        ], name="container_ch_delay_%d" % ch, userdata=ch, height=14, visible=False),
     ] + options
     return el("VerticalLayout", rows, name="ch_strip_%d" % ch, userdata=ch, childpadding=3)
 
@@ -731,8 +733,8 @@ TEXTS = {
     "eq_type_peaking": ("Peaking", "峰值", "Пиковый", "Glocke"),
     "eq_type_allpass": ("All-pass", "全通", "Фазовый", "Allpass"),
     "phase_curve": ("Phase", "相位", "Фаза", "Phase"),
-    "reverse_phase": ("Inverted", "反相", "Инверсия", "Invertiert"),
-    "positive_phase": ("Normal", "正相", "Норма", "Normal"),
+    "reverse_phase": ("180°", "180°", "180°", "180°"),
+    "positive_phase": ("0°", "0°", "0°", "0°"),
     "bypass_eq": ("Bypass EQ", "直通 EQ", "Обход EQ", "EQ umgehen"),
     "restore_eq": ("Restore EQ", "恢复 EQ", "Вернуть EQ", "EQ zurück"),
     "peq_mode": ("Parametric EQ", "参量 EQ", "Парам. EQ", "Param. EQ"),

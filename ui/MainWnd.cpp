@@ -94,11 +94,15 @@ kit::Control* CMainWnd::CreateControl(std::string_view tag) {
     return nullptr;
 }
 
+const char* ChannelSettingsLayout(bool inputMixer, int maxInputs) {
+    const bool four = maxInputs == 4;
+    return inputMixer ? (four ? "xml/channel_settings_mixer.xml" : "xml/channel_settings_6in_mixer.xml")
+                      : (four ? "xml/channel_settings.xml" : "xml/channel_settings_6in.xml");
+}
+
 void CMainWnd::BuildChannelSettings() {
     const ModelCfg& m = CurModelCfg();
-    const bool four = m.mMAX_INPUT_CHANNEL_NUMBER == 4;
-    const char* file = m.mENABLE_INPUT_MIXER ? (four ? "xml/channel_settings_mixer.xml" : "xml/channel_settings_6in_mixer.xml")
-                                             : (four ? "xml/channel_settings.xml" : "xml/channel_settings_6in.xml");
+    const char* file = ChannelSettingsLayout(m.mENABLE_INPUT_MIXER, m.mMAX_INPUT_CHANNEL_NUMBER);
     if (auto* box = dynamic_cast<kit::Container*>(FindControl("channel_settings")))
         if (!kit::Builder::Build(file, this, &GetPaintManager(), box)) DebugLog(L"channel settings %S missing\n", file);
 }

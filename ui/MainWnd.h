@@ -32,6 +32,8 @@ extern bool gLoginMode;
 // Remaining main-volume requests of GET_MAIN_VOLUME_TIMER.
 extern int getMainVolumeTimer;
 
+// The channel-settings layout a model builds into "channel_settings".
+const char* ChannelSettingsLayout(bool inputMixer, int maxInputs);
 // Ten main-volume requests, one a second, on `window` (after a source change).
 void StartMainVolumePoll(kit::WindowHandle window);
 // [config] "lan": 0 "en", 1 "cn_zh", 2 "ru", 3 "de".

@@ -195,18 +195,18 @@ bool ParseInputOutput(const std::string& name, int& input, int& output) {
 
 }  // namespace
 
-bool ResolveIndex(const Route& r, Context& ctx) {
+bool ResolveIndex(const Route& r, const std::string& name, const std::string& userData, int& idx, int& input) {
     const ModelCfg& m = CurModelCfg();
     if (r.index == Index::InputOutput) {
         int in = 0, out = 0;
-        if (!ParseInputOutput(ctx.name, in, out)) return false;
+        if (!ParseInputOutput(name, in, out)) return false;
         if (in < 1 || in > m.mMAX_INPUT_CHANNEL_NUMBER || out < 0 || out >= m.mOUT_CHANNEL_NUMBER) return false;
-        ctx.input = in;
-        ctx.idx = out;
+        input = in;
+        idx = out;
         return true;
     }
-    ctx.idx = ParseIndex(ctx.userData);
-    auto within = [&](int lo, int hi) { return ctx.idx >= lo && ctx.idx <= hi; };
+    idx = ParseIndex(userData);
+    auto within = [&](int lo, int hi) { return idx >= lo && idx <= hi; };
     switch (r.index) {
     case Index::None: return true;
     case Index::Channel: return within(0, m.mOUT_CHANNEL_NUMBER - 1);
@@ -216,14 +216,14 @@ bool ResolveIndex(const Route& r, Context& ctx) {
     case Index::Slot: return within(0, 9);
     case Index::Group: return within(0, 6);
     case Index::Source: return within(0, 9);
-    case Index::Point: return ctx.idx >= 0;
+    case Index::Point: return idx >= 0;
     case Index::InputOutput: return false;
     }
     return false;
 }
 
-bool GuardBlocks(const Context& ctx) {
-    return CurModelCfg().mEQ_4BANDS_NOT_AJUST && ctx.idx <= 3 && ctx.em.mCurProfile.mCurChannel == 0;
+bool GuardBlocks(int idx, int currentChannel) {
+    return CurModelCfg().mEQ_4BANDS_NOT_AJUST && idx <= 3 && currentChannel == 0;
 }
 
 int Dispatch(std::string_view type, Context& ctx) {
@@ -238,8 +238,8 @@ int Dispatch(std::string_view type, Context& ctx) {
         }
         if (stageDone || !Matches(r, ctx.name)) continue;
         stageDone = true;
-        if (!ResolveIndex(r, ctx)) continue;
-        if (r.guarded && GuardBlocks(ctx)) continue;
+        if (!ResolveIndex(r, ctx.name, ctx.userData, ctx.idx, ctx.input)) continue;
+        if (r.guarded && GuardBlocks(ctx.idx, ctx.em.mCurProfile.mCurChannel)) continue;
         r.handler(ctx);
         ++ran;
     }

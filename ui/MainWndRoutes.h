@@ -68,10 +68,12 @@ const std::vector<Route>& Table();
 
 // Whether `name` matches the row's test.
 bool Matches(const Route& r, std::string_view name);
-// The index of `ctx` for the row's family; false when it lies outside the family.
-bool ResolveIndex(const Route& r, Context& ctx);
-// The four-band guard: true when the action must be ignored.
-bool GuardBlocks(const Context& ctx);
+// The index of a sender named `name` with `userData` for the row's family (and, for
+// InputOutput, the input); false when it lies outside the family.
+bool ResolveIndex(const Route& r, const std::string& name, const std::string& userData, int& idx, int& input);
+// The four-band guard: true when an action on band `idx` must be ignored while
+// `currentChannel` is current.
+bool GuardBlocks(int idx, int currentChannel);
 
 // Runs the rows of `type` for `ctx`; answers how many rows ran.
 int Dispatch(std::string_view type, Context& ctx);

@@ -1,7 +1,13 @@
 #include "ui/Openers.h"
 
 #include "controller/EqualizerManager.h"
+#include "dialogs/AboutWnd.h"
+#include "dialogs/CSAutoWnd.h"
+#include "dialogs/KtvWnd.h"
 #include "dialogs/MemWrWnd.h"
+#include "dialogs/PowerOffDelayWnd.h"
+#include "dialogs/PowerOnDelayWnd.h"
+#include "dialogs/PreferenceWnd.h"
 #include "frame/DebugLog.h"
 
 namespace {
@@ -14,7 +20,7 @@ int NotBuiltYet(const wchar_t* opener) {
 
 }  // namespace
 
-int ShowAboutWnd(kit::WindowHandle, const Profile&) { return NotBuiltYet(L"ShowAboutWnd"); }
+int ShowAboutWnd(kit::WindowHandle owner, const Profile& profile) { return OpenAboutWnd(owner, profile); }
 
 int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager&, Profile&, DeviceLink*) {
     kit::WindowBase* w = kit::WindowFromHandle(owner);
@@ -29,19 +35,21 @@ int ShowCompressorsOnWnd(kit::WindowHandle, Profile&, EqualizerManager&, DeviceL
     return NotBuiltYet(L"ShowCompressorsOnWnd");
 }
 int ShowCustomEqWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCustomEqWnd"); }
-int ShowKtvWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowKtvWnd"); }
+int ShowKtvWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) { return OpenKtvWnd(owner, em, link); }
 int ShowLoginWnd(kit::WindowHandle, DeviceLink*) { return NotBuiltYet(L"ShowLoginWnd"); }
 int ShowNoiseGateWnd(kit::WindowHandle, EqualizerManager&, const Profile&, DeviceLink*) {
     return NotBuiltYet(L"ShowNoiseGateWnd");
 }
 void ShowNoiseThresholdWnd(kit::WindowHandle, EqualizerManager&) { NotBuiltYet(L"ShowNoiseThresholdWnd"); }
-int ShowPowerOffDelayWnd(kit::WindowHandle, EqualizerManager&) { return NotBuiltYet(L"ShowPowerOffDelayWnd"); }
-int ShowPowerOnDelayWnd(kit::WindowHandle, EqualizerManager&, const Profile&, DeviceLink*) {
-    return NotBuiltYet(L"ShowPowerOnDelayWnd");
+int ShowPowerOffDelayWnd(kit::WindowHandle owner, EqualizerManager& em) { return OpenPowerOffDelayWnd(owner, em); }
+// The dialog edits the controller's live Profile itself: a copy would not hold the
+// remote-output delay, and the main window's ACC controls show the live value.
+int ShowPowerOnDelayWnd(kit::WindowHandle owner, EqualizerManager& em, const Profile&, DeviceLink* link) {
+    return OpenPowerOnDelayWnd(owner, em, link);
 }
-int ShowPreferenceWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowPreferenceWnd"); }
-int ShowCSAutoWnd(kit::WindowHandle, Profile&, EqualizerManager&, DeviceLink*, CsAutoBlock&) {
-    return NotBuiltYet(L"ShowCSAutoWnd");
+int ShowPreferenceWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink*) { return OpenPreferenceWnd(owner, em); }
+int ShowCSAutoWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, DeviceLink* link, CsAutoBlock& block) {
+    return OpenCSAutoWnd(owner, live, em, link, block);
 }
 
 int ShowUpdateFwWnd(kit::WindowHandle, DeviceLink*, const std::u16string&) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -56,6 +57,10 @@ protected:
     static void SetUpTestSuite() { kit::TestDriver::EnsureApplication(); }
     void SetUp() override {
         SetConsoleSinkForTest([this](std::u16string_view t) { echo.append(t); });
+        // The main window takes the one-copy lock and writes settings: both in this
+        // test's own folder, so tests running side by side never meet.
+        setenv("XDG_RUNTIME_DIR", work.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (work.Path() / "config").c_str(), 1);
     }
     void TearDown() override {
         CloseDebugLogForTest();

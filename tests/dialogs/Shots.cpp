@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QImage>
 
+#include "DeviceShots.h"
 #include "dialogs/MemWrWnd.h"
+#include "frame/Screen.h"
 #include "dialogs/base/LoadingWnd.h"
 #include "dialogs/base/MsgCheckBoxWnd.h"
 #include "dialogs/base/MsgLinkSelWnd.h"
@@ -22,8 +24,6 @@
 #include "kit/TestDriver.h"
 #include "kit/controls/Button.h"
 
-namespace {
-
 bool Shoot(DialogFrame& w, const std::string& path, int dpi, const std::function<void()>& fill) {
     if (w.Create(nullptr, "shot", kit::kStylePopup | kit::kStyleToolWindow) == 0) return false;
     kit::TestDriver d(w);
@@ -34,8 +34,6 @@ bool Shoot(DialogFrame& w, const std::string& path, int dpi, const std::function
     w.DestroyWindow();
     return ok;
 }
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -52,6 +50,7 @@ int main(int argc, char** argv) {
                                         {"ru", "lan/lan_ru.xml"}, {"cn_zh", "lan/lan_cn.xml"}};
     for (const auto& l : languages) kit::Language::Load(l[1], l[0]);
     int failures = 0;
+    DeviceShots device;
     for (const auto& l : languages) {
         kit::Language::Select(l[0]);
         const std::string lang = l[0];
@@ -59,6 +58,11 @@ int main(int argc, char** argv) {
         const std::string question = kit::Language::GetText("dlg_link_sel_text") + " " +
                                      kit::Language::GetText("dlg_busy_text");
         for (int dpi : {96, 144}) {
+            // The screen the dialogs choose this DPI for, so that a size they compute at
+            // opening (the auto-switching dialog's growth) is made for it.
+            SetDisplaySurvey([dpi] {
+                return dpi == 96 ? DisplayLayout{{0, 0, 1600, 900}, {}} : DisplayLayout{{0, 0, 2560, 1440}, {}};
+            });
             auto name = [&](const char* what) { return out + "/" + what + "_" + lang + "_" + std::to_string(dpi) + ".png"; };
             {
                 CMsgWnd w;
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
                 CLoadingWnd w;
                 failures += !Shoot(w, name("loading"), dpi, [&] { w.FitText(); });
             }
+            failures += device.ShootAll(lang, dpi, out);
             {
                 CMemWrWnd w;
                 failures += !Shoot(w, name("memwr"), dpi, {});

@@ -16,18 +16,14 @@ void* CSButtonUI::GetInterface(std::string_view name) {
 bool CSButtonUI::Activate() { return kit::Button::Activate(); }
 
 void CSButtonUI::SetSelected(bool selected) {
-    mSelected = selected;
     SetStateBits(kit::kStateSelected, selected);
     Invalidate();
 }
 
 void CSButtonUI::SetEnabled(bool enabled) {
     kit::Button::SetEnabled(enabled);
-    if (!enabled) {
-        // Hot and pushed go with the pointer; only the program's selection stays.
-        SetStateBits(kit::kStateHot | kit::kStatePushed | kit::kStateFocused | kit::kStateCaptured, false);
-        SetStateBits(kit::kStateSelected, mSelected);
-    }
+    // Hot and pushed go with the pointer; only the program's selection stays.
+    if (!enabled) SetStateBits(kit::kStateHot | kit::kStatePushed | kit::kStateFocused | kit::kStateCaptured, false);
 }
 
 void CSButtonUI::SetSelectedStateImage(std::string_view description) {
@@ -65,7 +61,7 @@ void CSButtonUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void CSButtonUI::PaintBkColor(QPainter& painter) {
-    if (!mSelected) {
+    if (!IsSelected()) {
         kit::Button::PaintBkColor(painter);
         return;
     }
@@ -97,7 +93,7 @@ void CSButtonUI::DeriveStateCells() {
 }
 
 void CSButtonUI::PaintStatusImage(QPainter& painter) {
-    if (!mSelected) {
+    if (!IsSelected()) {
         kit::Button::PaintStatusImage(painter);
         return;
     }
@@ -112,12 +108,12 @@ void CSButtonUI::PaintStatusImage(QPainter& painter) {
 }
 
 void CSButtonUI::PaintForeImage(QPainter& painter) {
-    if (mSelected && !mSelForeImage.empty() && DrawImage(painter, mSelForeImage)) return;
+    if (IsSelected() && !mSelForeImage.empty() && DrawImage(painter, mSelForeImage)) return;
     kit::Button::PaintForeImage(painter);
 }
 
 void CSButtonUI::PaintText(QPainter& painter) {
-    if (!mSelected) {
+    if (!IsSelected()) {
         kit::Button::PaintText(painter);
         return;
     }

@@ -30,7 +30,9 @@ public:
     // A new state image: the cells cut from the old one are dropped with it.
     virtual void SetSelectedStateImage(std::string_view description);
     virtual void SetSelected(bool selected);
-    bool IsSelected() const { return mSelected; }
+    // The selected state is the control's selected state bit, so code that knows only
+    // the kit's controls (the controller) can set and read it too.
+    bool IsSelected() const { return (GetState() & kit::kStateSelected) != 0; }
 
     int GetSelectedFont() const { return mSelFont == -1 ? GetFont() : mSelFont; }
     void SetSelectedFont(int index) { mSelFont = index; Invalidate(); }
@@ -55,7 +57,6 @@ public:
 private:
     void DeriveStateCells();
 
-    bool mSelected = false;
     int mSelFont = -1;
     kit::Color mSelBkColor = 0, mSelTextColor = 0, mSelHotTextColor = 0;
     std::string mSelImage, mSelHotImage, mSelPushedImage, mSelForeImage;

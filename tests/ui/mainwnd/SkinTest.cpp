@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -54,6 +55,11 @@ protected:
     static void SetUpTestSuite() { kit::TestDriver::EnsureApplication(); }
     void SetUp() override {
         kit::ResetQuit();
+        // The window's one-copy lock and settings in a folder of this test's own.
+        dir = fs::temp_directory_path() / ("ui_mainskin_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         LoadProductSkin();
         wnd = std::make_unique<CMainWnd>();
         ASSERT_NE(wnd->Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
@@ -66,7 +72,10 @@ protected:
         kit::Language::Clear();
         kit::Skin::Reset();
         kit::ResetQuit();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
     }
+    fs::path dir;
     std::unique_ptr<CMainWnd> wnd;
     std::unique_ptr<kit::TestDriver> driver;
 };
