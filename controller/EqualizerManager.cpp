@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "controller/ControlLook.h"
+#include "controller/Login.h"
 #include "frame/DebugLog.h"
 #include "frame/ModelCfg.h"
 #include "kit/Application.h"
@@ -35,6 +36,7 @@ EqualizerManager::EqualizerManager() {
     mAutoSaveSlot = 0;
     if (cfg.mOUT_CHANNEL_NUMBER == 6) mCurProfile.SetChannelCount(true);
     InitSpeakerTypeMap();
+    mGetRememberedAuthValue = [] { return static_cast<std::uint32_t>(GetRememberedAuthValue()); };
 }
 
 // The device goes first (with its goodbye), so that a read-back still running meets a

@@ -27,8 +27,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -501,6 +503,86 @@ public:
     static void CarriedImages(bool& mcu, bool& flash);
     std::string mFwWorkDir;  // the work folder of the preparation under way, or ""
     // ==== end of forced-update preparation ================================================
+
+    // ==== Device scenes, scene files, auto-save, factory default and login ===============
+    //   controller/Scenes.cpp      whole-Profile movers, view refresh, device scene threads,
+    //                              factory default (also used by the firmware window)
+    //   controller/SceneFiles.cpp  scene and whole-configuration files and their threads
+    //   controller/AutoSave.cpp    the ten rotating auto-saves
+    //   controller/Login.cpp       login value and the remembered credential (Login.h)
+    // Threads started here run one at a time on mConnectThread (also the connection's),
+    // send from snapshots taken at their start and change no Profile: what they change
+    // runs on the user-interface thread as posted calls, after the records they need.
+
+    // Opens the scene dialog in `mode` (0 load, 1 save as, 2 delete); the dialog layer
+    // sets it (it sits above the controller). Returns the close code.
+    std::function<int(EqualizerManager&, int mode)> mSceneWndOpener;
+    // The file dialogs; tests replace it. Filters are {description, patterns} pairs.
+    struct FileDialogRequest {
+        bool save = false;
+        std::vector<std::pair<std::string, std::string>> filters;
+        std::string defaultExtension;
+    };
+    std::function<std::optional<std::string>(const FileDialogRequest&)> mFileDialog;
+
+    void LoadSenceConfigFromDSP();
+    void SaveSenceConfigToDSP();
+    void DeleteDSPSenceConfig();
+    void LoadSenceConfigFromFile();
+    void SaveSenceConfigToFile();
+    void LoadWholeConfigFromFile();
+    void SaveWholeConfigToFile();
+    // Auto-save: one save now (when on; the main window switches it and runs its timer);
+    // a slot label clicked.
+    void AutoSaveScene();
+    void LoadAutoSaveScene(const std::string& label);
+    // Asks, then resets the device to its factory settings (WM_MCU_REBOOT follows).
+    void ResetMcuFactoryDefault();
+
+    // Commands of a whole-Profile send, counted: two unanswered in a row end the send.
+    struct SendTally {
+        int sent = 0, failed = 0, silentInRow = 0;
+        bool Count(bool ok);  // false once the send must stop
+        bool Stopped() const { return silentInRow >= 2; }
+    };
+    void SendProfileToDevice(const Profile& profile, int scene, bool withMainVolume, bool currentSourceOnly,
+                             SendTally& tally);
+    void SendInputMixTrims(const Profile& profile, int scene, int count, int source, SendTally& tally);
+    void SetMixerToMCU(const Profile& profile, int count, int source, SendTally& tally);
+    void SetReadCurProfileToMCU(const Profile& profile, SendTally& tally);
+    void SetReadWholeProfileToMCU(const Profile& live, const Profile* scenes, const char16_t (*names)[8],
+                                  SendTally& tally);
+    // Reads stored scene s into scene Profile s (through the records); false when the
+    // device fell silent.
+    bool ReadSceneFromDevice(int s);
+
+    // Scene-dialog threads: mSceneId (and mSceneNameToSave) are taken at the start, and
+    // WM_CLOSE_LOADING goes to `sceneWnd`. False when another transfer runs.
+    bool StartSceneThread(void (*thread)(void*), kit::WindowHandle sceneWnd);
+    static void DeleteSenceThread(void* manager);
+    static void LoadSceneThread(void* manager);
+    static void SaveSenceThread(void* manager);
+    static void SaveWholeSceneThread(void* manager);
+    static void SetCurSceneThread(void* manager);
+    static void SetWholeProfileThread(void* manager);
+    static void FactoryDefaultThread(void* manager);
+    // Starts `thread` behind the main window's busy window (WM_SHOW_LOADING first).
+    bool StartTransfer(void (*thread)(void*));
+    // Speaker labels, output labels, curves and the graph after a scene came in.
+    void RefreshSpeakersAndCurves();
+
+    // The remembered login into the link (start-up); true when one was valid.
+    bool ApplyRememberedLogin();
+
+    // Thread inputs, set on the user-interface thread before the start.
+    std::unique_ptr<Profile> mThreadProfile;            // the live Profile to send
+    std::unique_ptr<Profile[]> mThreadScenes;           // the ten scene Profiles to send
+    char16_t mThreadNames[10][8] = {};
+    std::int32_t mThreadSceneId = 0;
+    char mThreadNameToSave[16] = {};
+    std::string mThreadFilePath;                        // SaveWholeSceneThread's target
+    kit::WindowHandle mThreadSceneWnd = 0;
+    // ==== end of device scenes ============================================================
 
     // ==== EQ graph, band editing and crossover (EqCurves.cpp, EqEdit.cpp, Crossover.cpp) ====
     // -- curves and view refresh (EqCurves.cpp)

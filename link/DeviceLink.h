@@ -657,9 +657,13 @@ private:
     bool mAwaitPastNotReady = false;  // a scene transaction: NOT_READY is not its answer yet
     bool mFrameRejected = false;      // set by a decoder that dropped the frame it was given
 
-    // Login user and password of the connection code; never logged.
+public:
+    // Login user and password as typed (set by the login window and the remembered
+    // login, read by it); never logged.
     std::wstring mLoginUser;
     std::wstring mLoginPassword;
+
+private:
 
     FrameTap mFrameTap = nullptr;
     void* mFrameTapContext = nullptr;

@@ -31,6 +31,11 @@ public:
         t.day = tm.tm_mday;
         return t;
     }
+    std::int64_t UnixSeconds() override {
+        using namespace std::chrono;
+        const auto s = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+        return s > 0 ? static_cast<std::int64_t>(s) : 0;
+    }
 };
 
 SystemClock gSystemClock;
@@ -76,6 +81,23 @@ LocalTime FakeClock::Local() {
     t.minute = static_cast<int>(total / 60000 % 60);
     t.hour = static_cast<int>(total / 3600000);
     return t;
+}
+
+void FakeClock::SetUnixSeconds(std::int64_t seconds) {
+    std::lock_guard<std::mutex> g(mLock);
+    mUnix = seconds;
+    mUnixBase = mNow;
+    mUnixBaseSet = true;
+}
+
+std::int64_t FakeClock::UnixSeconds() {
+    std::lock_guard<std::mutex> g(mLock);
+    if (!mUnixBaseSet) {
+        mUnixBase = mNow;
+        mUnixBaseSet = true;
+    }
+    const std::int64_t s = mUnix + static_cast<std::int64_t>((mNow - mUnixBase) / 1000);
+    return s > 0 ? s : 0;
 }
 
 }  // namespace platform

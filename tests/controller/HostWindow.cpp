@@ -138,6 +138,9 @@ std::string HostLayout() {
                              "btn_rem_out2_onoff", "btn_2ohm_spk", "btn_2ohm_spk_13", "btn_2ohm_spk_21",
                              "btn_noise_gate", "btn_auto_on", "option_noise", "phaseCurveBtn"})
         w.Add("Option", name);
+    // The auto-save switch and its ten slot labels.
+    w.Add("Option", "enableAutoSave");
+    for (int i = 0; i < 10; ++i) w.Add("Button", N("autoSave%d", i), "text=\"--:--\"");
     w.Add("Label", "soft_version");
     w.Add("Label", "inner_fw_version", "visible=\"false\"");
     // The EQ graph and its neighbours.

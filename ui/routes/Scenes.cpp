@@ -24,7 +24,7 @@ void OnAutoSaveSwitch(Context& c) {
 
 namespace routes {
 
-// One auto-save of the live scene; the scene concern writes the file.
-void AutoSaveNow(EqualizerManager& em) { (void)em; }
+// One auto-save of the live scene.
+void AutoSaveNow(EqualizerManager& em) { em.AutoSaveScene(); }
 
 }  // namespace routes
