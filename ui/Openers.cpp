@@ -2,6 +2,7 @@
 
 #include "controller/EqualizerManager.h"
 #include "dialogs/AboutWnd.h"
+#include "dialogs/AutoCalWnd.h"
 #include "dialogs/CSAutoWnd.h"
 #include "dialogs/KtvWnd.h"
 #include "dialogs/MemWrWnd.h"
@@ -22,12 +23,9 @@ int NotBuiltYet(const wchar_t* opener) {
 
 int ShowAboutWnd(kit::WindowHandle owner, const Profile& profile) { return OpenAboutWnd(owner, profile); }
 
-int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager&, Profile&, DeviceLink*) {
-    kit::WindowBase* w = kit::WindowFromHandle(owner);
-    if (w) w->Minimize();
-    const int code = NotBuiltYet(L"ShowAutoCalWnd");
-    if (w) w->Restore();
-    return code;
+int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager& em, Profile&, DeviceLink*) {
+    // The dialog takes the controller's live Profile and link itself.
+    return ShowAutoCalWnd(kit::WindowFromHandle(owner), &em);
 }
 
 int ShowCompressorWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCompressorWnd"); }
