@@ -4,6 +4,7 @@
 #include "dialogs/AboutWnd.h"
 #include "dialogs/AutoCalWnd.h"
 #include "dialogs/CSAutoWnd.h"
+#include "dialogs/ForceUpdateWnd.h"
 #include "dialogs/KtvWnd.h"
 #include "dialogs/MemWrWnd.h"
 #include "dialogs/PowerOffDelayWnd.h"
@@ -50,14 +51,10 @@ int ShowCSAutoWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, 
     return OpenCSAutoWnd(owner, live, em, link, block);
 }
 
-int ShowUpdateFwWnd(kit::WindowHandle, DeviceLink*, const std::u16string&) {
-    // While it runs the window is published in g_UpdateFwWnd (the connection closes it).
-    return NotBuiltYet(L"ShowUpdateFwWnd");
-}
-
 int OpenMixerWindow(kit::WindowHandle, int, EqualizerManager&) { return NotBuiltYet(L"OpenMixerWnd"); }
 
 void InstallControllerOpeners(EqualizerManager& em) {
     em.mOpenMemWrWnd = [](kit::WindowHandle owner, DeviceLink* link) { return OpenMemWrWnd(owner, link); };
     em.mOpenMixerWnd = [&em](kit::WindowHandle owner, int source) { return OpenMixerWindow(owner, source, em); };
+    InstallFirmwareWindows(em);
 }
