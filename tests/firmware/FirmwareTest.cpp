@@ -486,7 +486,15 @@ TEST_F(ManualWindowTest, TheSystemCloseIsRefusedWhileATransferRuns) {
             kit::TestDriver(*w).Click("update_btn");
             return;
         }
-        if (!refused && w->TransferRunning()) {
+        // Once the first chunk is out (and waits for its acknowledgement for ever).
+        auto chunkOut = [] {
+            for (const sim::TraceEntry& e : sim::Simulator::Trace())
+                if (e.dir == sim::Direction::HostToDevice && e.bytes.size() > 5 && e.bytes[3] == sim::kCmdFlash &&
+                    e.bytes[4] == 0x04)
+                    return true;
+            return false;
+        };
+        if (!refused && w->TransferRunning() && chunkOut()) {
             kit::TestDriver(*w).SystemClose();
             kit::TestDriver(*w).Pump();
             refused = w->IsWindow() && !kit::IsQuitRequested();
