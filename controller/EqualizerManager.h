@@ -438,6 +438,8 @@ public:
     static constexpr int kResetWaitRounds = 600;
     void StartEditWorker(std::function<void()> uiWork, int waitRounds, bool rebuildMonitors);
     static void EditWorkerThread(void* manager);
+    static void SetBridgeThread(void* manager);    // the bridge's worker
+    static void ResetOutputThread(void* manager);  // the output reset's worker
     void WaitQueueIdleRounds(int rounds);
     bool IsEditWorkerRunning() const;
     void JoinEditWorker();
