@@ -5,6 +5,7 @@
 #include "dialogs/CSAutoWnd.h"
 #include "dialogs/KtvWnd.h"
 #include "dialogs/MemWrWnd.h"
+#include "dialogs/MixerWnd.h"
 #include "dialogs/PowerOffDelayWnd.h"
 #include "dialogs/PowerOnDelayWnd.h"
 #include "dialogs/PreferenceWnd.h"
@@ -57,7 +58,7 @@ int ShowUpdateFwWnd(kit::WindowHandle, DeviceLink*, const std::u16string&) {
     return NotBuiltYet(L"ShowUpdateFwWnd");
 }
 
-int OpenMixerWindow(kit::WindowHandle, int, EqualizerManager&) { return NotBuiltYet(L"OpenMixerWnd"); }
+int OpenMixerWindow(kit::WindowHandle owner, int source, EqualizerManager& em) { return OpenMixerWnd(owner, source, em); }
 
 void InstallControllerOpeners(EqualizerManager& em) {
     em.mOpenMemWrWnd = [](kit::WindowHandle owner, DeviceLink* link) { return OpenMemWrWnd(owner, link); };
