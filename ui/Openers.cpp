@@ -2,7 +2,9 @@
 
 #include "controller/EqualizerManager.h"
 #include "dialogs/AboutWnd.h"
+#include "dialogs/AutoCalWnd.h"
 #include "dialogs/CSAutoWnd.h"
+#include "dialogs/ForceUpdateWnd.h"
 #include "dialogs/KtvWnd.h"
 #include "dialogs/MemWrWnd.h"
 #include "dialogs/MixerWnd.h"
@@ -23,12 +25,9 @@ int NotBuiltYet(const wchar_t* opener) {
 
 int ShowAboutWnd(kit::WindowHandle owner, const Profile& profile) { return OpenAboutWnd(owner, profile); }
 
-int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager&, Profile&, DeviceLink*) {
-    kit::WindowBase* w = kit::WindowFromHandle(owner);
-    if (w) w->Minimize();
-    const int code = NotBuiltYet(L"ShowAutoCalWnd");
-    if (w) w->Restore();
-    return code;
+int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager& em, Profile&, DeviceLink*) {
+    // The dialog takes the controller's live Profile and link itself.
+    return ShowAutoCalWnd(kit::WindowFromHandle(owner), &em);
 }
 
 int ShowCompressorWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCompressorWnd"); }
@@ -53,14 +52,10 @@ int ShowCSAutoWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, 
     return OpenCSAutoWnd(owner, live, em, link, block);
 }
 
-int ShowUpdateFwWnd(kit::WindowHandle, DeviceLink*, const std::u16string&) {
-    // While it runs the window is published in g_UpdateFwWnd (the connection closes it).
-    return NotBuiltYet(L"ShowUpdateFwWnd");
-}
-
 int OpenMixerWindow(kit::WindowHandle owner, int source, EqualizerManager& em) { return OpenMixerWnd(owner, source, em); }
 
 void InstallControllerOpeners(EqualizerManager& em) {
     em.mOpenMemWrWnd = [](kit::WindowHandle owner, DeviceLink* link) { return OpenMemWrWnd(owner, link); };
     em.mOpenMixerWnd = [&em](kit::WindowHandle owner, int source) { return OpenMixerWindow(owner, source, em); };
+    InstallFirmwareWindows(em);
 }
