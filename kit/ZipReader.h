@@ -44,7 +44,7 @@ public:
     const std::vector<ZipEntry>& Entries() const { return mEntries; }
     // Writes entry `index` as `fileName` inside the folder open as `folderFd`.
     int Extract(std::size_t index, int folderFd, const std::string& fileName);
-    // The entry's bytes; false as Extract's kDamaged / kNoEntry.
+    // The entry's bytes: kOk, kNoEntry or kDamaged.
     int Read(std::size_t index, std::vector<std::uint8_t>& out);
 
 private:
