@@ -7,6 +7,7 @@
 #include "dialogs/ForceUpdateWnd.h"
 #include "dialogs/KtvWnd.h"
 #include "dialogs/MemWrWnd.h"
+#include "dialogs/MixerWnd.h"
 #include "dialogs/PowerOffDelayWnd.h"
 #include "dialogs/PowerOnDelayWnd.h"
 #include "dialogs/PreferenceWnd.h"
@@ -51,7 +52,7 @@ int ShowCSAutoWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, 
     return OpenCSAutoWnd(owner, live, em, link, block);
 }
 
-int OpenMixerWindow(kit::WindowHandle, int, EqualizerManager&) { return NotBuiltYet(L"OpenMixerWnd"); }
+int OpenMixerWindow(kit::WindowHandle owner, int source, EqualizerManager& em) { return OpenMixerWnd(owner, source, em); }
 
 void InstallControllerOpeners(EqualizerManager& em) {
     em.mOpenMemWrWnd = [](kit::WindowHandle owner, DeviceLink* link) { return OpenMemWrWnd(owner, link); };
