@@ -5,6 +5,9 @@
 // the simulated device's stored state and trace, on the live profile and on the window.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -135,6 +138,10 @@ TEST_F(Journey, StartWithoutADevicePlugEditUnplugAndComeBack) {
         EXPECT_EQ(Count(readBack, sim::kOpGet), 186u);
         EXPECT_EQ(Count(readBack, sim::kOpSet, sim::kCmdDsp), 0u);  // reading sets nothing
         EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
+        // The connected window for people to look at (scripts/screenshot.sh).
+        if (const char* shots = std::getenv("KORVEL_SHOTS")) {
+            EXPECT_TRUE(driver->Grab().save(QString::fromStdString(std::string(shots) + "/main-window.png")));
+        }
 
         // Edits as a user makes them, on output 0; each reaches the device once the queue
         // drains, as one set command of its kind, and the window and the live profile agree.
