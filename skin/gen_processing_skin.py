@@ -213,6 +213,66 @@ def png(path, rgb):
         f.write(data)
 
 
+def slider_row(label, slider, edit, lo, hi):
+    return ("""      <HorizontalLayout height="28" childpadding="12">
+        <Label text="${%s}" width="176" height="28" textcolor="#FFA7B0BA" align="left" valign="vcenter"/>
+        <Slider name="%s" height="28" %s/>
+        <Edit name="%s" width="96" height="28" font="5" maxchar="12" textpadding="8,0,8,0" align="right" valign="vcenter" %s/>
+      </HorizontalLayout>
+""" % (label, slider, SLIDER % (lo, hi, lo), edit, EDIT))
+
+
+def noise_gate():
+    x = [HEAD + "<!-- The output noise gate: switch, threshold and DRC gain. -->\n"]
+    x.append('<Window size="560,260" caption="0,0,0,44" defaultfontcolor="#FFE6E9ED" disabledfontcolor="#FF5C6670">\n')
+    x.append(FONTS)
+    x.append('  <VerticalLayout name="root" bkcolor="#FF171C22" bordersize="1" bordercolor="#FF2A323B">\n')
+    x.append(title_bar("noise_gate_title"))
+    x.append('    <VerticalLayout name="body" inset="16,16,16,16" childpadding="12">\n')
+    x.append('      <HorizontalLayout height="28">\n')
+    x.append('        <SButton name="btn_noise_gate" text="${btn_noise_gate_off}" width="176" height="28" bkcolor="#FF1E252D" '
+             'hotbkcolor="#FF242B33" pushedbkcolor="#FF2E3640" textcolor="#FFE6E9ED" hottextcolor="#FFE6E9ED" '
+             'pushedtextcolor="#FFE6E9ED" disabledtextcolor="#FF5C6670" bordersize="1" bordercolor="#FF66727F" '
+             'focusbordercolor="#FFE0A040" align="center" valign="vcenter" selectedbkcolor="#FF2E3640"/>\n')
+    x.append('      </HorizontalLayout>\n')
+    x.append(slider_row("noise_gate_threshold", "slider_noise_threshold", "edit_noise_threshold", 0, 31))
+    x.append(slider_row("noise_gate_drc", "slider_drc_gain", "edit_drc_gain", 0, 48))
+    x.append('      <Control/>\n')
+    x.append(buttons())
+    x.append('    </VerticalLayout>\n  </VerticalLayout>\n</Window>\n')
+    return "".join(x)
+
+
+METERS = 12
+METER_W = 50
+
+
+def noise_threshold():
+    width = 16 + METERS * METER_W + 16
+    x = [HEAD + "<!-- The input noise threshold and the live noise meters of the inputs. -->\n"]
+    x.append('<Window size="%d,420" caption="0,0,0,44" defaultfontcolor="#FFE6E9ED" disabledfontcolor="#FF5C6670">\n' % width)
+    x.append(FONTS)
+    x.append('  <VerticalLayout name="root" bkcolor="#FF171C22" bordersize="1" bordercolor="#FF2A323B">\n')
+    x.append(title_bar("noise_threshold_title"))
+    x.append('    <VerticalLayout name="body" inset="16,16,16,16" childpadding="12">\n')
+    x.append('      <HorizontalLayout height="28" childpadding="12">\n')
+    x.append('        <Label text="${noise_threshold_value}" width="176" height="28" textcolor="#FFA7B0BA" align="left" valign="vcenter"/>\n')
+    x.append('        <Edit name="value_edt" width="112" height="28" font="5" maxchar="12" textpadding="8,0,8,0" align="right" valign="vcenter" %s/>\n' % EDIT)
+    x.append('        <Control/>\n      </HorizontalLayout>\n')
+    x.append('      <Label text="${noise_threshold_meters}" height="20" font="3" textcolor="#FFA7B0BA" align="left" valign="vcenter"/>\n')
+    x.append('      <HorizontalLayout name="progress_bar_array_0" bkcolor="#FF0B0E11">\n')
+    for i in range(METERS):
+        x.append('        <VerticalLayout name="prg_group_%d" width="%d" inset="0,8,0,8" childpadding="4">\n' % (i, METER_W))
+        x.append('          <Label name="noise_%d" height="16" text=" -100.0" font="3" textcolor="#FFE6E9ED" align="center" valign="vcenter"/>\n' % i)
+        x.append('          <HorizontalLayout><Control/><Progress name="progress_%d" width="12" hor="false" min="-100" max="0" value="-100" bkcolor="#FF1E252D" forecolor="#FF5DBB7E"/><Control/></HorizontalLayout>\n' % i)
+        x.append('          <Label name="in_%d" height="16" text="%d" font="3" textcolor="#FFA7B0BA" align="center" valign="vcenter"/>\n' % (i, i + 1))
+        x.append('        </VerticalLayout>\n')
+    x.append('      </HorizontalLayout>\n')
+    x.append(buttons())
+    x.append('    </VerticalLayout>\n  </VerticalLayout>\n</Window>\n')
+    return "".join(x)
+
+
 def write(rel, text):
     with open(os.path.join(SKIN, rel), "w", encoding="utf-8") as f:
         f.write(text)
@@ -220,6 +280,8 @@ def write(rel, text):
 
 def main():
     write("xml/mixer.xml", mixer())
+    write("xml/noise_gate.xml", noise_gate())
+    write("xml/noise_threshold.xml", noise_threshold())
     for kind in ("hi", "low", "aux", "a2b", "2ch"):
         write("xml/channel_name_area_%s_source.xml" % kind, name_area(kind))
     png(os.path.join(SKIN, "on.png"), (0x5D, 0xBB, 0x7E))   # signal clean: ok

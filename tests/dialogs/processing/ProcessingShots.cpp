@@ -9,6 +9,8 @@
 
 #include "controller/EqualizerManager.h"
 #include "dialogs/MixerWnd.h"
+#include "dialogs/NoiseGateWnd.h"
+#include "dialogs/NoiseThresholdWnd.h"
 #include "frame/Screen.h"
 #include "kit/Application.h"
 #include "kit/Language.h"
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
     p.mBridge[1] = 1;
     p.mInDistort[4][3] = 1;
     p.mOutDistort[4][6] = 1;
+    p.mNoiseGateThreshold = -49.5f;
+    p.mNoiseGateDrcGain = 4.0f;
+    p.mInputSource = 4;
+    p.mInputThreshold = -62;
     int failures = 0;
     for (const auto& l : languages) {
         kit::Language::Select(l[0]);
@@ -67,6 +73,23 @@ int main(int argc, char** argv) {
                 w.SetInputs(source, &em, nullptr, &p);
                 const std::string what = "mixer_src" + std::to_string(source);
                 failures += !Shoot(w, name(what.c_str()), {});
+            }
+            {
+                CNoiseGateWnd w;
+                Profile on = p;
+                on.mNoiseGateOn = 1;
+                w.SetInputs(&em, nullptr, on);
+                failures += !Shoot(w, name("noise_gate"), {});
+            }
+            {
+                CNoiseGateWnd w;
+                w.SetInputs(&em, nullptr, p);
+                failures += !Shoot(w, name("noise_gate_off"), {});
+            }
+            {
+                CNoiseThresholdWnd w;
+                w.SetManager(&em);
+                failures += !Shoot(w, name("noise_threshold"), {});
             }
         }
     }
