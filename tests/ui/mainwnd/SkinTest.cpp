@@ -20,6 +20,8 @@
 #include "kit/Resources.h"
 #include "kit/TestDriver.h"
 #include "ui/MainWnd.h"
+#include "frame/ModelCfg.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         LoadProductSkin();
         wnd = std::make_unique<CMainWnd>();
-        ASSERT_NE(wnd->Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
+        ASSERT_NE(wnd->Create(nullptr, platform::Utf16ToUtf8(CurModelCfg().mProgramTitle), kit::kStyleOverlapped), 0u);
         driver = std::make_unique<kit::TestDriver>(*wnd);
         driver->Open(96);
     }
