@@ -7,6 +7,9 @@
 #include "dialogs/ForceUpdateWnd.h"
 #include "dialogs/KtvWnd.h"
 #include "dialogs/MemWrWnd.h"
+#include "dialogs/MixerWnd.h"
+#include "dialogs/NoiseGateWnd.h"
+#include "dialogs/NoiseThresholdWnd.h"
 #include "dialogs/PowerOffDelayWnd.h"
 #include "dialogs/PowerOnDelayWnd.h"
 #include "dialogs/PreferenceWnd.h"
@@ -36,10 +39,10 @@ int ShowCompressorsOnWnd(kit::WindowHandle, Profile&, EqualizerManager&, DeviceL
 int ShowCustomEqWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCustomEqWnd"); }
 int ShowKtvWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) { return OpenKtvWnd(owner, em, link); }
 int ShowLoginWnd(kit::WindowHandle, DeviceLink*) { return NotBuiltYet(L"ShowLoginWnd"); }
-int ShowNoiseGateWnd(kit::WindowHandle, EqualizerManager&, const Profile&, DeviceLink*) {
-    return NotBuiltYet(L"ShowNoiseGateWnd");
+int ShowNoiseGateWnd(kit::WindowHandle owner, EqualizerManager& em, const Profile& copy, DeviceLink* link) {
+    return OpenNoiseGateWnd(owner, em, copy, link);
 }
-void ShowNoiseThresholdWnd(kit::WindowHandle, EqualizerManager&) { NotBuiltYet(L"ShowNoiseThresholdWnd"); }
+void ShowNoiseThresholdWnd(kit::WindowHandle owner, EqualizerManager& em) { OpenNoiseThresholdWnd(owner, em); }
 int ShowPowerOffDelayWnd(kit::WindowHandle owner, EqualizerManager& em) { return OpenPowerOffDelayWnd(owner, em); }
 // The dialog edits the controller's live Profile itself: a copy would not hold the
 // remote-output delay, and the main window's ACC controls show the live value.
@@ -51,7 +54,7 @@ int ShowCSAutoWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, 
     return OpenCSAutoWnd(owner, live, em, link, block);
 }
 
-int OpenMixerWindow(kit::WindowHandle, int, EqualizerManager&) { return NotBuiltYet(L"OpenMixerWnd"); }
+int OpenMixerWindow(kit::WindowHandle owner, int source, EqualizerManager& em) { return OpenMixerWnd(owner, source, em); }
 
 void InstallControllerOpeners(EqualizerManager& em) {
     em.mOpenMemWrWnd = [](kit::WindowHandle owner, DeviceLink* link) { return OpenMemWrWnd(owner, link); };
