@@ -343,6 +343,36 @@ TEST_F(FirmwareTest, ARefusedFlashStartLeavesWorkingButtonsAndTheTruth) {
     EXPECT_TRUE(WorkFolders(tmp).empty());
 }
 
+TEST_F(FirmwareTest, WithFlashFirstAControllerImageAloneStartsNothing) {
+    OpenWatched();
+    PlugOld([](sim::DeviceConfig& c) { c.subVersion = 29; });
+    Settle();
+    ASSERT_TRUE(host->mgr->mDeviceLink.IsDeviceOpen());
+    sim::Simulator::ClearTrace();
+    const std::u16string mcu = platform::Utf8ToUtf16(std::string(KORVEL_FW_IMAGES) + "/mcu/Vantrel_MCU_UPG.bin");
+    std::string tips;
+    bool clicked = false, idle = false;
+    Driver drive([&] {
+        CForceUpdateWnd* w = Forced();
+        if (!w) return;
+        if (!clicked) {
+            clicked = true;
+            kit::TestDriver(*w).Click("update_btn");
+            return;
+        }
+        tips = Text(*w, "update_tips");
+        idle = w->Mode() == 0 && !w->WorkRunning() && Enabled(*w, "update_btn");
+        kit::TestDriver(*w).Click("cancel_btn");
+    });
+    EXPECT_EQ(ShowForceUpdateWnd(host->GetHandle(), &host->mgr->mDeviceLink, mcu, mcu, {}), 0);
+    EXPECT_EQ(tips, "${update_no_file}");
+    EXPECT_TRUE(idle);
+    for (const sim::TraceEntry& e : sim::Simulator::Trace())
+        EXPECT_FALSE(e.dir == sim::Direction::HostToDevice && e.bytes.size() > 5 && e.bytes[3] == sim::kCmdMcu &&
+                     e.bytes[4] == 0x01)
+            << "the upgrade mode was entered";
+}
+
 TEST(FirmwareRules, CreepMovesEveryTickBelowTenAndStopsAtEighty) {
     int p = 0, counter = 0;
     for (int tick = 0; tick < 10; ++tick) p = CreepStep(p, counter);
