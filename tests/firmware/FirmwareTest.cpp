@@ -373,6 +373,47 @@ TEST_F(FirmwareTest, WithFlashFirstAControllerImageAloneStartsNothing) {
             << "the upgrade mode was entered";
 }
 
+TEST_F(FirmwareTest, OnTheToolPlatformTheToolFolderIsPreparedAndAFailedRunAsksAgain) {
+    UseArchive(u"IDR_FwTest_jieli", [](ModelCfg& m) {
+        m.mJIELI_PLATFORM = 1;
+        m.mUPDATE_FLASH_FIRST = false;
+    });
+    OpenWatched();
+    PlugOld();
+    std::string shownMcu, shownFlash, tips;
+    std::vector<std::string> toolFiles;
+    bool clicked = false, again = false;
+    Driver drive([&] {
+        CForceUpdateWnd* w = Forced();
+        if (!w || again) return;
+        if (!clicked) {
+            clicked = true;
+            shownMcu = Text(*w, "mcu_file");
+            shownFlash = Text(*w, "flash_file");
+            for (const std::string& f : WorkFolders(tmp))
+                for (const auto& e : fs::directory_iterator(f + "/MCU_UPG")) toolFiles.push_back(e.path().filename());
+            std::sort(toolFiles.begin(), toolFiles.end());
+            kit::TestDriver(*w).Click("update_btn");
+            return;
+        }
+        if (w->WorkRunning()) return;
+        tips = Text(*w, "update_tips");
+        again = true;
+        EXPECT_TRUE(Enabled(*w, "update_btn"));
+        EXPECT_EQ(w->Mode(), 0);
+        kit::TestDriver(*w).Click("cancel_btn");
+    });
+    Settle();
+    EXPECT_TRUE(again);
+    EXPECT_NE(shownMcu.find("/skin/Vantrel_MCU_UPG.bin"), std::string::npos) << shownMcu;
+    EXPECT_EQ(shownFlash, "");
+    EXPECT_EQ(toolFiles,
+              (std::vector<std::string>{"app.bin", "download.bat", "dsp_image.bin", "jl_isd.bin", "jl_isd.fw"}));
+    // The batch tool does not run here: the run fails and the window asks for a new start.
+    EXPECT_EQ(tips, "${please_update_again}");
+    EXPECT_TRUE(WorkFolders(tmp).empty());
+}
+
 TEST(FirmwareRules, CreepMovesEveryTickBelowTenAndStopsAtEighty) {
     int p = 0, counter = 0;
     for (int tick = 0; tick < 10; ++tick) p = CreepStep(p, counter);
