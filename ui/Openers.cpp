@@ -4,7 +4,9 @@
 #include "dialogs/AboutWnd.h"
 #include "dialogs/CSAutoWnd.h"
 #include "dialogs/KtvWnd.h"
+#include "dialogs/LoginWnd.h"
 #include "dialogs/MemWrWnd.h"
+#include "dialogs/SceneWnd.h"
 #include "dialogs/PowerOffDelayWnd.h"
 #include "dialogs/PowerOnDelayWnd.h"
 #include "dialogs/PreferenceWnd.h"
@@ -36,7 +38,6 @@ int ShowCompressorsOnWnd(kit::WindowHandle, Profile&, EqualizerManager&, DeviceL
 }
 int ShowCustomEqWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCustomEqWnd"); }
 int ShowKtvWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) { return OpenKtvWnd(owner, em, link); }
-int ShowLoginWnd(kit::WindowHandle, DeviceLink*) { return NotBuiltYet(L"ShowLoginWnd"); }
 int ShowNoiseGateWnd(kit::WindowHandle, EqualizerManager&, const Profile&, DeviceLink*) {
     return NotBuiltYet(L"ShowNoiseGateWnd");
 }
@@ -60,6 +61,7 @@ int ShowUpdateFwWnd(kit::WindowHandle, DeviceLink*, const std::u16string&) {
 int OpenMixerWindow(kit::WindowHandle, int, EqualizerManager&) { return NotBuiltYet(L"OpenMixerWnd"); }
 
 void InstallControllerOpeners(EqualizerManager& em) {
+    InstallSceneWndOpener(em);
     em.mOpenMemWrWnd = [](kit::WindowHandle owner, DeviceLink* link) { return OpenMemWrWnd(owner, link); };
     em.mOpenMixerWnd = [&em](kit::WindowHandle owner, int source) { return OpenMixerWindow(owner, source, em); };
 }

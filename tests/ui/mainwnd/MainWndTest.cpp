@@ -58,10 +58,18 @@ public:
                 mClosing.insert(w->GetHandle());
                 w->Close(1);
             }
+            // The login window (start-up without a remembered login) is cancelled.
+            for (kit::WindowBase* w : kit::FindWindowsByName("Loginwnd")) {
+                if (!w->IsWindow() || mClosing.count(w->GetHandle())) continue;
+                mClosing.insert(w->GetHandle());
+                ++logins;
+                w->Close(0);
+            }
         });
         mTimer.start();
     }
     std::vector<std::string> texts;
+    int logins = 0;
     bool closeBoxes = true;
 
 private:

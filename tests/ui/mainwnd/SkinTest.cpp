@@ -3,6 +3,8 @@
 // (with KORVEL_SHOTS set to a folder) pictures of the window for people to look at.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
@@ -61,6 +63,13 @@ protected:
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         LoadProductSkin();
+        // The start-up login window (no remembered login here) is cancelled.
+        loginCloser.setInterval(0);
+        QObject::connect(&loginCloser, &QTimer::timeout, [] {
+            for (kit::WindowBase* w : kit::FindWindowsByName("Loginwnd"))
+                if (w->IsWindow()) w->Close(0);
+        });
+        loginCloser.start();
         wnd = std::make_unique<CMainWnd>();
         ASSERT_NE(wnd->Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
         driver = std::make_unique<kit::TestDriver>(*wnd);
@@ -76,6 +85,7 @@ protected:
         fs::remove_all(dir, ec);
     }
     fs::path dir;
+    QTimer loginCloser;
     std::unique_ptr<CMainWnd> wnd;
     std::unique_ptr<kit::TestDriver> driver;
 };
