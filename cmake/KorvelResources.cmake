@@ -1,9 +1,11 @@
 # Embedding program resources, found at run time with kit::FindResource(type, name).
 #
-# korvel_embed_resources(<target> TYPE <type> NAME <name> ZIP_FROM_DIR <dir>
-#                        [PASSWORD_VAR <cache variable>])
+# korvel_embed_resources(<target> TYPE <type> NAME <name> [ZIP_FROM_DIR <dir>]
+#                        [PASSWORD_VAR <cache variable>]
+#                        [EXTRA_DIR <dir 2> EXTRA_PREFIX <prefix> [EXTRA_DEPENDS <files>...]])
 #   Packs every file under <dir> into a zip at build time (names relative to <dir>, '/'
-#   separated), encrypted with the password held in the CMake variable named by
+#   separated; the files of <dir 2> under "<prefix>/", EXTRA_DEPENDS naming them when they
+#   are made at build time), encrypted with the password held in the CMake variable named by
 #   PASSWORD_VAR (default KORVEL_SKIN_PASSWORD), and embeds it into <target>.
 #   The password reaches the packer through a file in the build tree (mode 0600), never
 #   a command line, so build logs do not show it. The program gets it back with
@@ -58,7 +60,7 @@ function(_korvel_write_if_changed path content)
 endfunction()
 
 function(korvel_embed_resources target)
-  cmake_parse_arguments(A "" "TYPE;NAME;ZIP_FROM_DIR;PASSWORD_VAR" "" ${ARGN})
+  cmake_parse_arguments(A "" "TYPE;NAME;ZIP_FROM_DIR;PASSWORD_VAR;EXTRA_DIR;EXTRA_PREFIX" "EXTRA_DEPENDS" ${ARGN})
   if(NOT A_PASSWORD_VAR)
     set(A_PASSWORD_VAR KORVEL_SKIN_PASSWORD)
   endif()
@@ -70,9 +72,24 @@ function(korvel_embed_resources target)
   file(MAKE_DIRECTORY ${dir})
   _korvel_write_if_changed(${pwfile} "${password}")
   file(CHMOD ${pwfile} PERMISSIONS OWNER_READ OWNER_WRITE)
-  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${A_ZIP_FROM_DIR}/*)
+  set(inputs)
+  set(from -)
+  if(A_ZIP_FROM_DIR)
+    file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${A_ZIP_FROM_DIR}/*)
+    set(from ${A_ZIP_FROM_DIR})
+  endif()
+  set(extra)
+  if(A_EXTRA_DIR)
+    if(A_EXTRA_DEPENDS)
+      list(APPEND inputs ${A_EXTRA_DEPENDS})
+    else()
+      file(GLOB_RECURSE extra_inputs CONFIGURE_DEPENDS ${A_EXTRA_DIR}/*)
+      list(APPEND inputs ${extra_inputs})
+    endif()
+    set(extra ${A_EXTRA_DIR} ${A_EXTRA_PREFIX})
+  endif()
   add_custom_command(OUTPUT ${zip}
-    COMMAND korvel_zippack ${zip} ${A_ZIP_FROM_DIR} ${pwfile}
+    COMMAND korvel_zippack ${zip} ${from} ${pwfile} ${extra}
     DEPENDS korvel_zippack ${inputs} ${pwfile}
     COMMENT "Packing ${A_NAME}"
     VERBATIM)

@@ -325,6 +325,8 @@ void EqualizerManager::FlushChVolumes() {
         SetChVolumeSlider(cur, true, true, true);
     }
     mChVolumePending.reset();
+    // Nothing waits any more: the tick stops until the next throttled change sets it.
+    if (kit::WindowBase* w = kit::WindowFromHandle(mMainWnd)) w->KillTimer(CACHE_CH_VOLUME_TIMER);
 }
 
 // ---- link groups ---------------------------------------------------------------------------

@@ -95,6 +95,7 @@ void EqualizerManager::SetMainVolumeSlider() {
 }
 
 void EqualizerManager::FlushMainVolume() {
+    if (kit::WindowBase* w = kit::WindowFromHandle(mMainWnd)) w->KillTimer(CACHE_MAIN_VOLUME_TIMER);
     if (!mMainVolumePending) return;
     mMainVolumePending = false;
     SetMainVolumeRelatedAfterDecidedValue(mCurProfile.mMainVolume, true);

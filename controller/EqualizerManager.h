@@ -438,6 +438,8 @@ public:
     static constexpr int kResetWaitRounds = 600;
     void StartEditWorker(std::function<void()> uiWork, int waitRounds, bool rebuildMonitors);
     static void EditWorkerThread(void* manager);
+    static void SetBridgeThread(void* manager);    // the bridge's worker
+    static void ResetOutputThread(void* manager);  // the output reset's worker
     void WaitQueueIdleRounds(int rounds);
     bool IsEditWorkerRunning() const;
     void JoinEditWorker();
@@ -459,6 +461,50 @@ public:
     std::atomic<bool> mEditStop{false};
     std::unique_ptr<WorkerThread> mEditThread;  // joined by the destructor
     // ==== end of channel and device-wide edits ==============================================
+
+    // ==== Forced-update preparation (ForcedUpdate.cpp) ===================================
+    // On WM_NEED_FORCE_UPDATE: asks, unpacks the carried firmware into a private work
+    // folder, runs the forced-update window through mShowForceUpdateWnd and reads the
+    // device again when it finished. The work folder is gone when this returns.
+    void StartForceUpdate();
+    // The forced-update window (the dialogs set it; without it nothing is flashed).
+    // Arguments: owner, link, the controller path shown, the controller path, the flash path.
+    std::function<int(kit::WindowHandle, DeviceLink*, const std::u16string&, const std::u16string&,
+                      const std::u16string&)>
+        mShowForceUpdateWnd;
+    // Error codes of the preparation, shown as "File prepare error. error code 0x%x".
+    static constexpr int kPrepNoWorkFile = 0x10;
+    static constexpr int kPrepNoSkinFolder = 0x20;
+    static constexpr int kPrepNoMcuArchive = 0x30;
+    static constexpr int kPrepToolBundle = 0x40;  // + the UnpackMcuToolBundle result
+    static constexpr int kPrepNoMcuImage = 0x50;
+    static constexpr int kPrepNoFlashImage = 0x60;
+    // A fresh private folder (mode 0700) under $TMPDIR or the system's temporary folder;
+    // "" when none can be made.
+    static std::string MakeWorkFolder();
+    // Writes the program resource (type, name) as `fileName` in `workDir`, created
+    // exclusively and never through a link; `outPath` gets its path. 0 written, 1 no
+    // such resource (or an empty one), 5 file not created, 6 not all bytes written.
+    static int DumpFile(const std::string& workDir, const char* fileName, std::u16string& outPath,
+                        const std::u16string& resourceName, const char* resourceType);
+    // Extracts the entries of `archive` whose full names match `pattern` (path-spec
+    // wildcards; empty: every entry) into the folder `folderName` of `workDir`, each under
+    // its bare name; entries whose bare name is empty, "." or ".." are skipped. False when
+    // the folder cannot be made. The current directory is never changed.
+    static bool UnzipArchiveToTemp(const std::string& workDir, const std::u16string& archive, const char* folderName,
+                                   std::u16string& outFolder, const std::string& password, const char* pattern);
+    // The external download tool's folder from its bundle and the controller archive:
+    // 0 ready, 1 bundle not written, 2 "jl_isd.bin", 3 "jl_isd.fw", 4 "app.bin",
+    // 5 "dsp_image.bin", 6 "download.bat" missing.
+    static int UnpackMcuToolBundle(const std::string& workDir, const std::u16string& controllerArchive,
+                                   std::u16string& outFolder, std::u16string& outCommand);
+    // Deletes a folder tree; links inside are removed, never followed. Errors are ignored.
+    static void DeleteFolder(const std::string& path);
+    static bool FileExists(const std::u16string& path);
+    // Whether the skin archive carries the model's images (false, false without archive).
+    static void CarriedImages(bool& mcu, bool& flash);
+    std::string mFwWorkDir;  // the work folder of the preparation under way, or ""
+    // ==== end of forced-update preparation ================================================
 
     // ==== Device scenes, scene files, auto-save, factory default and login ===============
     //   controller/Scenes.cpp      whole-Profile movers, view refresh, device scene threads,

@@ -100,6 +100,9 @@ void EqualizerManager::EditWorkerThread(void* manager) {
     self->mEditWorkerBusy = false;
 }
 
+void EqualizerManager::SetBridgeThread(void* manager) { EditWorkerThread(manager); }
+void EqualizerManager::ResetOutputThread(void* manager) { EditWorkerThread(manager); }
+
 void EqualizerManager::StartEditWorker(std::function<void()> uiWork, int waitRounds, bool rebuildMonitors) {
     if (mEditWorkerBusy.load()) return;  // the busy window is open: one at a time
     if (mEditThread) mEditThread->Join();
@@ -107,7 +110,8 @@ void EqualizerManager::StartEditWorker(std::function<void()> uiWork, int waitRou
     mEditWaitRounds = waitRounds;
     mEditRebuildMonitors = rebuildMonitors;
     mEditWorkerBusy = true;
-    mEditThread = std::make_unique<WorkerThread>(&EqualizerManager::EditWorkerThread, this);
+    mEditThread = std::make_unique<WorkerThread>(
+        rebuildMonitors ? &EqualizerManager::ResetOutputThread : &EqualizerManager::SetBridgeThread, this);
 }
 
 bool EqualizerManager::IsEditWorkerRunning() const { return mEditWorkerBusy.load(); }

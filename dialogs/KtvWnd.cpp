@@ -21,26 +21,41 @@ struct LevelInfo {
     const char* slider;
     const char* edit;
     const char* format;
-    bool (DeviceLink::*send)(std::int32_t, bool);
     std::int32_t Profile::*value;
 };
 
 // In the order of the command ids, howling (id 3) aside.
 constexpr LevelInfo kInfo[CKtvWnd::kLevels] = {
-    {"slider_mic_volume", "edit_mic_volume", "%ddB", &DeviceLink::KTV_Mic_Vol_Ctrl, &Profile::mKtvMicVol},
-    {"slider_bgmusic_volume", "edit_bgmusic_volume", "%ddB", &DeviceLink::KTV_Music_Vol_Ctrl, &Profile::mKtvMusicVol},
-    {"slider_echo_level", "edit_echo_level", "%ddB", &DeviceLink::KTV_Echo_Level_Ctrl, &Profile::mKtvEchoLevel},
-    {"slider_echo_delay", "edit_echo_delay", "%dms", &DeviceLink::KTV_Echo_Delay_Ctrl, &Profile::mKtvEchoDelay},
-    {"slider_reverb_level", "edit_reverb_level", "%d", &DeviceLink::KTV_Reverb_Level_Ctrl, &Profile::mKtvReverbLevel},
-    {"slider_reverb_time", "edit_reverb_time", "%dms", &DeviceLink::KTV_Reverb_Time_Ctrl, &Profile::mKtvReverbTime},
-    {"slider_voice_changer", "edit_voice_changer", "%d", &DeviceLink::KTV_Voice_Changer_Ctrl, &Profile::mKtvVoiceChanger},
-    {"slider_bass", "edit_bass", "%d", &DeviceLink::KTV_Bass_Gain_Ctrl, &Profile::mKtvBassGain},
-    {"slider_treble", "edit_treble", "%d", &DeviceLink::KTV_Treble_Gain_Ctrl, &Profile::mKtvTrebleGain},
+    {"slider_mic_volume", "edit_mic_volume", "%ddB", &Profile::mKtvMicVol},
+    {"slider_bgmusic_volume", "edit_bgmusic_volume", "%ddB", &Profile::mKtvMusicVol},
+    {"slider_echo_level", "edit_echo_level", "%ddB", &Profile::mKtvEchoLevel},
+    {"slider_echo_delay", "edit_echo_delay", "%dms", &Profile::mKtvEchoDelay},
+    {"slider_reverb_level", "edit_reverb_level", "%d", &Profile::mKtvReverbLevel},
+    {"slider_reverb_time", "edit_reverb_time", "%dms", &Profile::mKtvReverbTime},
+    {"slider_voice_changer", "edit_voice_changer", "%d", &Profile::mKtvVoiceChanger},
+    {"slider_bass", "edit_bass", "%d", &Profile::mKtvBassGain},
+    {"slider_treble", "edit_treble", "%d", &Profile::mKtvTrebleGain},
 };
 
 // Right arrow goes forward, left arrow back.
 constexpr int kCycle[CKtvWnd::kLevels] = {kMic,     kMusic,     kVoiceChanger, kTreble,   kBass,
                                           kEchoLevel, kEchoDelay, kReverbLevel, kReverbTime};
+
+// The level's own command (queued).
+void SendLevel(DeviceLink& link, int i, int v) {
+    switch (i) {
+    case kMic: link.KTV_Mic_Vol_Ctrl(v, false); break;
+    case kMusic: link.KTV_Music_Vol_Ctrl(v, false); break;
+    case kEchoLevel: link.KTV_Echo_Level_Ctrl(v, false); break;
+    case kEchoDelay: link.KTV_Echo_Delay_Ctrl(v, false); break;
+    case kReverbLevel: link.KTV_Reverb_Level_Ctrl(v, false); break;
+    case kReverbTime: link.KTV_Reverb_Time_Ctrl(v, false); break;
+    case kVoiceChanger: link.KTV_Voice_Changer_Ctrl(v, false); break;
+    case kBass: link.KTV_Bass_Gain_Ctrl(v, false); break;
+    case kTreble: link.KTV_Treble_Gain_Ctrl(v, false); break;
+    default: break;
+    }
+}
 
 std::string Format(int i, int v) {
     char buf[32];
@@ -121,7 +136,7 @@ void CKtvWnd::Take(int i, int v, bool fromSlider) {
         if (fromSlider) mEdits[i]->SetFocus();
     }
     if (!fromSlider && mSliders[i]) mSliders[i]->SetValue(v);
-    if (m_pDeviceLink) (m_pDeviceLink->*kInfo[i].send)(v, false);
+    if (m_pDeviceLink) SendLevel(*m_pDeviceLink, i, v);
     if (std::int32_t* stored = Value(i)) *stored = v;
 }
 

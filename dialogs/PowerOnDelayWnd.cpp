@@ -6,6 +6,7 @@
 
 #include "controller/EqualizerManager.h"
 #include "frame/DebugLog.h"
+#include "frame/ModelCfg.h"
 #include "kit/Control.h"
 #include "kit/Messages.h"
 #include "kit/Types.h"
@@ -35,6 +36,16 @@ void FocusAll(kit::Control* edit) {
 
 void Show(kit::Control* edit, int v) {
     if (edit) edit->SetText(std::to_string(v));
+}
+
+// The main window's ACC controls show the same live value: moved quietly, as a read-back
+// of the device moves them ("Off" at the slider's minimum where the model says so).
+void ShowInMainWindow(EqualizerManager& em, int v) {
+    auto* slider = dynamic_cast<kit::Slider*>(em.Ctl("slider_acc"));
+    if (slider) slider->SetValue(v);
+    const bool atMin = slider && slider->GetValue() == slider->GetMinValue();
+    if (kit::Control* edit = em.Ctl("edit_acc"))
+        edit->SetText(!CurModelCfg().mNO_OFF_FOR_ACC && atMin ? std::string("${off}") : std::to_string(v));
 }
 
 }  // namespace
@@ -102,7 +113,10 @@ void CPowerOnDelayWnd::OnAccEdit() {
     const int v = ReadClamped(mAccEdit, mAccSlider);
     Show(mAccEdit, v);
     if (mAccSlider) mAccSlider->SetValue(v);
-    if (mManager) mManager->mCurProfile.mAccDelay = v;
+    if (mManager) {
+        mManager->mCurProfile.mAccDelay = v;
+        ShowInMainWindow(*mManager, v);
+    }
     if (mLink) mLink->Set_Acc(v, false);
 }
 
@@ -123,7 +137,10 @@ void CPowerOnDelayWnd::OnAccSlider() {
     DebugLog(L"set Acc slider to %d\n", v);
     Show(mAccEdit, v);
     FocusAll(mAccEdit);
-    if (mManager) mManager->mCurProfile.mAccDelay = v;
+    if (mManager) {
+        mManager->mCurProfile.mAccDelay = v;
+        ShowInMainWindow(*mManager, v);
+    }
     if (mLink) mLink->Set_Acc(v, false);
 }
 

@@ -394,7 +394,7 @@ std::intptr_t CMainWnd::HandleCustomMessage(std::uint32_t msg, std::uintptr_t wP
         // A login window says its own refusals.
         if (IsLoginWndOpen()) return 0;
         ShowBox("${device_status_unnormal}");
-        ShowUpdateFwWnd(GetHandle(), em.GetDeviceLink());
+        ShowUpdateFwWnd(GetHandle(), em);
         return 0;
     case WM_CONNECT_AUTH_FAIL:
         DebugLog(L"[trace] MainWnd recv WM_CONNECT_AUTH_FAIL\n");
@@ -412,6 +412,7 @@ std::intptr_t CMainWnd::HandleCustomMessage(std::uint32_t msg, std::uintptr_t wP
         return 0;
     case WM_NEED_FORCE_UPDATE:
         DebugLog(L"[trace] MainWnd recv WM_NEED_FORCE_UPDATE\n");
+        em.StartForceUpdate();
         return 0;
     case WM_DSP_FW_NEW: {
         DebugLog(L"[trace] MainWnd recv WM_DSP_FW_NEW\n");

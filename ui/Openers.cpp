@@ -2,14 +2,19 @@
 
 #include "controller/EqualizerManager.h"
 #include "dialogs/AboutWnd.h"
+#include "dialogs/AutoCalWnd.h"
 #include "dialogs/CSAutoWnd.h"
+#include "dialogs/ForceUpdateWnd.h"
 #include "dialogs/KtvWnd.h"
 #include "dialogs/LoginWnd.h"
 #include "dialogs/MemWrWnd.h"
-#include "dialogs/SceneWnd.h"
+#include "dialogs/MixerWnd.h"
+#include "dialogs/NoiseGateWnd.h"
+#include "dialogs/NoiseThresholdWnd.h"
 #include "dialogs/PowerOffDelayWnd.h"
 #include "dialogs/PowerOnDelayWnd.h"
 #include "dialogs/PreferenceWnd.h"
+#include "dialogs/SceneWnd.h"
 #include "frame/DebugLog.h"
 
 namespace {
@@ -24,12 +29,9 @@ int NotBuiltYet(const wchar_t* opener) {
 
 int ShowAboutWnd(kit::WindowHandle owner, const Profile& profile) { return OpenAboutWnd(owner, profile); }
 
-int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager&, Profile&, DeviceLink*) {
-    kit::WindowBase* w = kit::WindowFromHandle(owner);
-    if (w) w->Minimize();
-    const int code = NotBuiltYet(L"ShowAutoCalWnd");
-    if (w) w->Restore();
-    return code;
+int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager& em, Profile&, DeviceLink*) {
+    // The dialog takes the controller's live Profile and link itself.
+    return ShowAutoCalWnd(kit::WindowFromHandle(owner), &em);
 }
 
 int ShowCompressorWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCompressorWnd"); }
@@ -38,10 +40,10 @@ int ShowCompressorsOnWnd(kit::WindowHandle, Profile&, EqualizerManager&, DeviceL
 }
 int ShowCustomEqWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCustomEqWnd"); }
 int ShowKtvWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) { return OpenKtvWnd(owner, em, link); }
-int ShowNoiseGateWnd(kit::WindowHandle, EqualizerManager&, const Profile&, DeviceLink*) {
-    return NotBuiltYet(L"ShowNoiseGateWnd");
+int ShowNoiseGateWnd(kit::WindowHandle owner, EqualizerManager& em, const Profile& copy, DeviceLink* link) {
+    return OpenNoiseGateWnd(owner, em, copy, link);
 }
-void ShowNoiseThresholdWnd(kit::WindowHandle, EqualizerManager&) { NotBuiltYet(L"ShowNoiseThresholdWnd"); }
+void ShowNoiseThresholdWnd(kit::WindowHandle owner, EqualizerManager& em) { OpenNoiseThresholdWnd(owner, em); }
 int ShowPowerOffDelayWnd(kit::WindowHandle owner, EqualizerManager& em) { return OpenPowerOffDelayWnd(owner, em); }
 // The dialog edits the controller's live Profile itself: a copy would not hold the
 // remote-output delay, and the main window's ACC controls show the live value.
@@ -53,15 +55,11 @@ int ShowCSAutoWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, 
     return OpenCSAutoWnd(owner, live, em, link, block);
 }
 
-int ShowUpdateFwWnd(kit::WindowHandle, DeviceLink*, const std::u16string&) {
-    // While it runs the window is published in g_UpdateFwWnd (the connection closes it).
-    return NotBuiltYet(L"ShowUpdateFwWnd");
-}
-
-int OpenMixerWindow(kit::WindowHandle, int, EqualizerManager&) { return NotBuiltYet(L"OpenMixerWnd"); }
+int OpenMixerWindow(kit::WindowHandle owner, int source, EqualizerManager& em) { return OpenMixerWnd(owner, source, em); }
 
 void InstallControllerOpeners(EqualizerManager& em) {
     InstallSceneWndOpener(em);
     em.mOpenMemWrWnd = [](kit::WindowHandle owner, DeviceLink* link) { return OpenMemWrWnd(owner, link); };
     em.mOpenMixerWnd = [&em](kit::WindowHandle owner, int source) { return OpenMixerWindow(owner, source, em); };
+    InstallFirmwareWindows(em);
 }

@@ -27,8 +27,9 @@ int ShowPowerOnDelayWnd(kit::WindowHandle owner, EqualizerManager& em, const Pro
 int ShowPreferenceWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link);
 int ShowCSAutoWnd(kit::WindowHandle owner, Profile& profile, EqualizerManager& em, DeviceLink* link,
                   CsAutoBlock& block);
-// `presetFile` not empty: shown in the window and used as its preset image.
-int ShowUpdateFwWnd(kit::WindowHandle owner, DeviceLink* link, const std::u16string& presetFile = {});
+// The manual firmware window (dialogs/UpdateFwWnd.h); it sets the controller's
+// upgrade-window flag while it runs.
+int ShowUpdateFwWnd(kit::WindowHandle owner, EqualizerManager& em);
 // The mixer (opened through the controller).
 int OpenMixerWindow(kit::WindowHandle owner, int source, EqualizerManager& em);
 

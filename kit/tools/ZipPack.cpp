@@ -1,5 +1,6 @@
-// Build-time packer: korvel_zippack <out.zip> <folder> <password file>
+// Build-time packer: korvel_zippack <out.zip> <folder> <password file> [<folder 2> <prefix>]
 // Packs every regular file under <folder> (sorted, names relative and '/'-separated,
+// those of <folder 2> under "<prefix>/"; "-" as <folder> packs none of its own;
 // fixed time stamps so the archive only changes when its content does), deflated and
 // encrypted with the password read from <password file> (empty file: no encryption).
 #include <zlib.h>
@@ -31,8 +32,8 @@ bool ReadAll(const fs::path& p, std::vector<char>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: korvel_zippack <out.zip> <folder> <password file>\n");
+    if (argc != 4 && argc != 6) {
+        std::fprintf(stderr, "usage: korvel_zippack <out.zip> <folder> <password file> [<folder 2> <prefix>]\n");
         return 2;
     }
     const fs::path out = argv[1], root = argv[2];
@@ -44,16 +45,23 @@ int main(int argc, char** argv) {
     while (!pw.empty() && (pw.back() == '\n' || pw.back() == '\r')) pw.pop_back();
     const std::string password(pw.begin(), pw.end());
 
-    std::vector<fs::path> files;
+    // (file, name in the archive)
+    std::vector<std::pair<fs::path, std::string>> files;
     std::error_code ec;
-    if (fs::is_directory(root, ec)) {
-        for (const auto& e : fs::recursive_directory_iterator(root, ec))
-            if (e.is_regular_file()) files.push_back(e.path());
-    } else {
-        std::fprintf(stderr, "korvel_zippack: %s is not a folder\n", root.c_str());
-        return 1;
-    }
-    std::sort(files.begin(), files.end());
+    auto collect = [&](const fs::path& folder, const std::string& prefix) {
+        if (!fs::is_directory(folder, ec)) {
+            std::fprintf(stderr, "korvel_zippack: %s is not a folder\n", folder.c_str());
+            return false;
+        }
+        std::vector<fs::path> found;
+        for (const auto& e : fs::recursive_directory_iterator(folder, ec))
+            if (e.is_regular_file()) found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        for (const auto& f : found) files.emplace_back(f, prefix + fs::relative(f, folder).generic_string());
+        return true;
+    };
+    if (root != "-" && !collect(root, "")) return 1;
+    if (argc == 6 && !collect(argv[4], std::string(argv[5]) + "/")) return 1;
 
     std::random_device rng;
     const fs::path tmp = out.string() + ".tmp";
@@ -63,14 +71,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (const auto& f : files) {
+    for (const auto& [f, name] : files) {
         std::vector<char> data;
         if (!ReadAll(f, data)) {
             std::fprintf(stderr, "korvel_zippack: cannot read %s\n", f.c_str());
             ok = false;
             break;
         }
-        const std::string name = fs::relative(f, root).generic_string();
         const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
         // Raw deflate by hand, then the traditional encryption over header and data, then
         // stored raw: Debian's minizip cannot encrypt itself.

@@ -51,6 +51,9 @@ TEST_F(PowerDelayTest, PowerOnShowsTheMainWindowsAccAndSendsEachEdit) {
     EXPECT_THAT(atMax, IsEmpty());
     EXPECT_THAT(remOut, ElementsAre("00 AA 55 04 03 97 BB 0C 9B", "00 AA 55 04 03 97 BB 0B 9C"));
     EXPECT_EQ(M().mCurProfile.mAccDelay, 255);
+    // The main window's ACC controls follow.
+    EXPECT_EQ(SliderValue(*owner, "slider_acc"), 255);
+    EXPECT_EQ(Text(*owner, "edit_acc"), "255");
     EXPECT_EQ(M().mCurProfile.mRemOutDelay, 11);
 }
 

@@ -1,4 +1,5 @@
 #include "controller/EqualizerManager.h"
+#include "dialogs/AutoCalWnd.h"
 #include "frame/DebugLog.h"
 #include "frame/ModelCfg.h"
 #include "ui/MainWnd.h"
@@ -28,11 +29,9 @@ void OnNoiseThresholdButton(Context& c) { ShowNoiseThresholdWnd(c.wnd.GetHandle(
 void OnDebugButton(Context& c) { c.em.ShowMemWrWnd(); }
 
 void OnCalibrationButton(Context& c) {
-    if (!CurModelCfg().mENABLE_AUTO_CALIBRATION) return;
-    if (ShowAutoCalWnd(c.wnd.GetHandle(), c.em, c.em.mCurProfile, c.em.GetDeviceLink()) != 1) return;
-    DebugLog(L"Auto cal finished, need to sync data from dsp again!\n");
-    c.em.Disconnect();
-    c.em.Connect(false);
+    // The dialog; on code 1 the device is read again ("Auto cal finished, need to sync
+    // data from dsp again!"): Disconnect, Connect.
+    if (CurModelCfg().mENABLE_AUTO_CALIBRATION) RunAutoCalibration(&c.wnd, &c.em);
 }
 
 }  // namespace routes

@@ -48,11 +48,7 @@ void OnMenuSource(Context& c) {
     c.em.SetInputSourceTo(c.idx);
 }
 
-void OnMenuFirmwareUpgrade(Context& c) {
-    c.em.mUpgradeWndOpen = true;
-    ShowUpdateFwWnd(c.wnd.GetHandle(), c.em.GetDeviceLink());
-    c.em.mUpgradeWndOpen = false;
-}
+void OnMenuFirmwareUpgrade(Context& c) { ShowUpdateFwWnd(c.wnd.GetHandle(), c.em); }
 
 void OnMenuPreference(Context& c) { ShowPreferenceWnd(c.wnd.GetHandle(), c.em, c.em.GetDeviceLink()); }
 void OnMenuAbout(Context& c) { ShowAboutWnd(c.wnd.GetHandle(), c.em.mCurProfile); }

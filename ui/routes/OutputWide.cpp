@@ -24,10 +24,9 @@ void OnDelayUp(Context& c) { StepCurrentSpeaker(c, true); }
 void OnSpeaker(Context& c) { c.em.SetSpeakerFocus(c.idx); }
 void StepSpeakerDelay(Context& c) { c.em.SetSpeakerDelayUp(c.idx, c.up != 0); }
 void CommitSpeakerDelay(Context& c) { c.em.SetSpeakerDelayEdit(c.idx); }
-void CommitSpeakerDelayOnFocusLoss(Context& c) {
-    const int sw = CurModelCfg().mSwModelID;
-    if (sw == 13 || sw == 14 || sw == 15) c.em.SetSpeakerDelayEdit(c.idx);
-}
+// A typed speaker delay is taken on every model, on Return and on leaving the box; a box
+// left with the text the program wrote changes nothing.
+void CommitSpeakerDelayOnFocusLoss(Context& c) { c.em.SetSpeakerDelayEdit(c.idx); }
 void OnSpeakerDelayFocus(Context& c) { c.em.SelectSpeakerChannel(c.idx); }
 
 }  // namespace routes

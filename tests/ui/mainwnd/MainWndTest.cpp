@@ -58,18 +58,18 @@ public:
                 mClosing.insert(w->GetHandle());
                 w->Close(1);
             }
-            // The login window (start-up without a remembered login) is cancelled.
-            for (kit::WindowBase* w : kit::FindWindowsByName("Loginwnd")) {
-                if (!w->IsWindow() || mClosing.count(w->GetHandle())) continue;
+            // The start-up login window (a device locked with a login) is left unanswered.
+            for (kit::WindowBase* w : kit::FindWindowsByName("loginwnd")) {
+                if (!w->IsWindow() || !w->IsModalRunning() || mClosing.count(w->GetHandle())) continue;
+                logins.push_back(w->GetCreationName());
                 mClosing.insert(w->GetHandle());
-                ++logins;
                 w->Close(0);
             }
         });
         mTimer.start();
     }
     std::vector<std::string> texts;
-    int logins = 0;
+    std::vector<std::string> logins;
     bool closeBoxes = true;
 
 private:
@@ -209,12 +209,30 @@ TEST_F(MainWndTest, ASecondCopyTellsTheUserClosesAndTouchesNoDevice) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {  // the first copy: holds the lock until told to go
+        // Only the parent keeps the write end: should the parent fail or die before it
+        // says go, the read sees the end of the pipe and this copy leaves rather than
+        // holding the test's output open until the time-out.
+        close(stop[1]);
+        close(ready[0]);
         const bool held = platform::AcquireInstanceLock(CurModelCfg().mModelName) == platform::InstanceLock::Acquired;
         char c = held ? 1 : 0;
         if (write(ready[1], &c, 1) != 1) _exit(2);
         if (read(stop[0], &c, 1) < 0) _exit(3);
         _exit(0);
     }
+    close(stop[0]);
+    close(ready[1]);
+    // However this test ends, the first copy is told to go and waited for.
+    struct Reap {
+        int stopFd, readyFd;
+        pid_t pid;
+        ~Reap() {
+            close(stopFd);
+            close(readyFd);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    } reap{stop[1], ready[0], child};
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 1);
@@ -225,11 +243,6 @@ TEST_F(MainWndTest, ASecondCopyTellsTheUserClosesAndTouchesNoDevice) {
     EXPECT_FALSE(wnd->IsWindow());  // closed itself
     EXPECT_TRUE(sim::Simulator::Trace().empty());
     EXPECT_TRUE(gDevicePaths.empty());
-    c = 0;
-    ASSERT_EQ(write(stop[1], &c, 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    for (int fd : {ready[0], ready[1], stop[0], stop[1]}) close(fd);
 }
 
 TEST_F(MainWndTest, AQuitDuringSetUpStopsIt) {

@@ -3,8 +3,6 @@
 // (with KORVEL_SHOTS set to a folder) pictures of the window for people to look at.
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
@@ -21,6 +19,11 @@
 #include "kit/Language.h"
 #include "kit/Resources.h"
 #include "kit/TestDriver.h"
+#include "platform/Clock.h"
+#include "sim/HotPlugSource.h"
+#include "sim/Sim.h"
+#include "tests/support/ModalCloser.h"
+#include "tests/support/TempDir.h"
 #include "ui/MainWnd.h"
 
 namespace {
@@ -52,40 +55,51 @@ void LoadProductSkin() {
     ASSERT_TRUE(kit::Language::Load("lan/lan_en.xml", "en"));
 }
 
+// The window as the program starts it, cut off from everything outside this process: the
+// fake clock (no timer or device wait runs on real time, however loaded the machine), no
+// simulated device, the simulator's hot-plug notices in place of the system's, no restart
+// of a new copy on a display change, the one-copy lock, settings and working folder in a
+// folder of this test's own, and any modal window that opens at start-up (the one-copy box,
+// the login window) closed and recorded rather than waited on.
 class MainSkin : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { kit::TestDriver::EnsureApplication(); }
     void SetUp() override {
         kit::ResetQuit();
-        // The window's one-copy lock and settings in a folder of this test's own.
-        dir = fs::temp_directory_path() / ("ui_mainskin_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        clock = std::make_unique<platform::ScopedFakeClock>();
+        sim::Simulator::Reset();
+        setenv("XDG_RUNTIME_DIR", tmp.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (tmp.Path() / "config").c_str(), 1);
+        oldCwd = fs::current_path();
+        fs::current_path(tmp.Path());
+        modals = std::make_unique<testsupport::ModalCloser>();
         LoadProductSkin();
-        // The start-up login window (no remembered login here) is cancelled.
-        loginCloser.setInterval(0);
-        QObject::connect(&loginCloser, &QTimer::timeout, [] {
-            for (kit::WindowBase* w : kit::FindWindowsByName("Loginwnd"))
-                if (w->IsWindow()) w->Close(0);
-        });
-        loginCloser.start();
         wnd = std::make_unique<CMainWnd>();
+        wnd->mHotPlugSource = [] { return std::make_unique<sim::HotPlugSource>(); };
+        wnd->mRestartProgram = [] { ADD_FAILURE() << "restart asked for"; };
         ASSERT_NE(wnd->Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
         driver = std::make_unique<kit::TestDriver>(*wnd);
         driver->Open(96);
+        ASSERT_TRUE(wnd->IsWindow());
+        for (const auto& m : modals->shown) EXPECT_NE(m.window, "msgwnd") << m.text;
     }
     void TearDown() override {
+        if (wnd) wnd->Manager().JoinWorker();
         driver.reset();
         wnd.reset();
+        kit::TestDriver::PumpAll();
+        modals.reset();
+        sim::Simulator::Reset();
         kit::Language::Clear();
         kit::Skin::Reset();
+        clock.reset();
         kit::ResetQuit();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        fs::current_path(oldCwd);
     }
-    fs::path dir;
-    QTimer loginCloser;
+    testsupport::TempDir tmp;
+    fs::path oldCwd;
+    std::unique_ptr<platform::ScopedFakeClock> clock;
+    std::unique_ptr<testsupport::ModalCloser> modals;
     std::unique_ptr<CMainWnd> wnd;
     std::unique_ptr<kit::TestDriver> driver;
 };
