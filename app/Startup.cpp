@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/SimHotPlug.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -136,6 +138,13 @@ int RunProgram(int argc, char** argv, const StartupOptions& options) {
         onLoadModel();
         SetupSkinResources();
         auto window = std::make_unique<CMainWnd>();
+        if (options.hotPlugSource) {
+            window->mHotPlugSource = options.hotPlugSource;
+        } else if (const auto channel = FindPreloadedSimulator()) {
+            DebugLog(L"hot plug: the preloaded simulator's notices\n");
+            window->mHotPlugSource = [c = *channel] { return MakeSimHotPlugSource(c); };
+        }
+        if (options.restartProgram) window->mRestartProgram = options.restartProgram;
         const std::string title = platform::Utf16ToUtf8(CurModelCfg().mProgramTitle);
         if (!window->Create(nullptr, title, kit::kStyleOverlapped | kit::kStyleVisible, 0, 0, kMainWidth,
                             kMainHeight)) {

@@ -12,6 +12,9 @@
 // error and in the log.
 #include <filesystem>
 #include <functional>
+#include <memory>
+
+#include "platform/HotPlug.h"
 
 class CMainWnd;
 
@@ -23,6 +26,11 @@ struct StartupOptions {
     // Called once per build with the shown main window, before its message loop runs
     // (build 1, 2, ... after reloads). Tests drive the window from here.
     std::function<void(CMainWnd& window, int build)> onMainWindowShown;
+    // Where the main window's hot-plug notices come from. Empty: the preloaded device
+    // simulator's channel when there is one (scripts/run-sim.sh), else the system's udev.
+    std::function<std::unique_ptr<platform::HidEventSource>()> hotPlugSource;
+    // Replaces the start of a new copy after a display change (tests); empty: the real one.
+    std::function<void()> restartProgram;
 };
 
 // The whole program (the entry's steps). Makes the application object unless one exists.

@@ -246,7 +246,8 @@ void EqualizerManager::SetInputSourceTo(int s) {
     mCurProfile.mInputSource = s;
     look::ComboSelect(Ctl("btn_input_source"), s);
     const int count = std::clamp(SourceInputCount(s), 0, 32);
-    look::SetText(Ctl("btn_source"), kit::Language::GetText(std::string_view(kSources[s].key + 2, std::char_traits<char>::length(kSources[s].key) - 3)));
+    // The key, not its text: the button follows a later language switch.
+    look::SetText(Ctl("btn_source"), kSources[s].key);
     const int maxInputs = std::clamp(cfg.mMAX_INPUT_CHANNEL_NUMBER, 0, 32);
     for (int o = 0; o < Outputs(); ++o) {
         const std::uint32_t mask = static_cast<std::uint32_t>(mCurProfile.mInputs[s][o]);

@@ -36,6 +36,7 @@
 
 #include "controller/Boxes.h"
 #include "controller/WindowMessages.h"
+#include "dialogs/base/MsgLinkSelWnd.h"
 #include "kit/Window.h"
 #include "kit/controls/Menu.h"
 #include "link/DeviceLink.h"
@@ -426,9 +427,9 @@ public:
     int AskBox(const std::string& text);
     int ShowMsgCheckBoxWnd(kit::WindowHandle owner, const std::string& title, const std::string& text,
                            const char* const captions[2]);
-    int ShowMsgLinkSelWnd(kit::WindowHandle owner, int& count, LinkChoicePair (&pairs)[16]);
+    int ShowMsgLinkSelWnd(kit::WindowHandle owner, int& count, LinkSelPair (&pairs)[kMaxLinkPairs]);
     std::function<int(const std::string& text, int count, const char* const captions[])> mAskButtons;
-    std::function<int(int& count, LinkChoicePair (&pairs)[16])> mAskLinkPairs;
+    std::function<int(int& count, LinkSelPair (&pairs)[kMaxLinkPairs])> mAskLinkPairs;
 
     // -- the edit worker behind the busy window (bridge, output reset): the control
     //    updates and sends run on the user-interface thread as one posted call; the

@@ -25,7 +25,6 @@ const char* const gSpeakerPictureNames[8] = {"speaker_no_pic",   "speaker_left_h
 
 namespace {
 
-constexpr int kMaxLinkPairs = 16;  // room in the link record
 constexpr int kSpeakerPositions = 28;
 constexpr double kSpeakerDelayStepMs = 0.021;
 
@@ -53,9 +52,9 @@ int EqualizerManager::ShowMsgCheckBoxWnd(kit::WindowHandle owner, const std::str
     return ::ShowMsgCheckBoxWnd(owner, title, text, captions);
 }
 
-int EqualizerManager::ShowMsgLinkSelWnd(kit::WindowHandle owner, int& count, LinkChoicePair (&pairs)[16]) {
+int EqualizerManager::ShowMsgLinkSelWnd(kit::WindowHandle owner, int& count, LinkSelPair (&pairs)[kMaxLinkPairs]) {
     if (mAskLinkPairs) return mAskLinkPairs(count, pairs);
-    return ShowLinkSelBox(owner, mCurProfile, count, pairs);
+    return ::ShowMsgLinkSelWnd(owner, mCurProfile, count, pairs);
 }
 
 // ---- worker behind the busy window ---------------------------------------------------------
@@ -267,7 +266,7 @@ void EqualizerManager::SetOutputLinkBySelection() {
         return;
     }
     int count = 0;
-    LinkChoicePair chosen[kMaxLinkPairs] = {};
+    LinkSelPair chosen[kMaxLinkPairs] = {};
     if (ShowMsgLinkSelWnd(mMainWnd, count, chosen) != 1) return;
     if (count <= 0) {
         mCurProfile.mLinkMode = false;

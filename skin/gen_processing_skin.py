@@ -273,6 +273,63 @@ def noise_threshold():
     return "".join(x)
 
 
+COMP_COLS = 16
+COMP_W = 72
+COMP_ROWS = [("threshold", "comp_threshold", -600, 0), ("attack_time", "comp_attack", 0, 1000),
+             ("release_time", "comp_release", 0, 30000)]
+
+
+def compressors_on():
+    width = 16 + 128 + COMP_COLS * COMP_W + 16
+    x = [HEAD + "<!-- The compressors of every output side by side. -->\n"]
+    x.append('<Window size="%d,340" caption="0,0,0,44" defaultfontcolor="#FFE6E9ED" disabledfontcolor="#FF5C6670">\n' % width)
+    x.append(FONTS)
+    x.append('  <VerticalLayout name="root" bkcolor="#FF171C22" bordersize="1" bordercolor="#FF2A323B">\n')
+    x.append(title_bar("comp_on_title"))
+    x.append('    <VerticalLayout name="body" inset="16,16,16,16" childpadding="16">\n')
+    x.append('      <HorizontalLayout name="grid" height="%d">\n' % (28 + 3 * 60))
+    x.append('        <VerticalLayout width="128">\n')
+    x.append('          <Label height="28" text="${comp_on_enable}" textcolor="#FFA7B0BA" align="left" valign="vcenter"/>\n')
+    for part, key, lo, hi in COMP_ROWS:
+        x.append('          <Label height="60" text="${%s}" textcolor="#FFA7B0BA" align="left" valign="vcenter"/>\n' % key)
+    x.append('        </VerticalLayout>\n')
+    for i in range(COMP_COLS):
+        x.append('        <VerticalLayout name="column_%d" width="%d" inset="4,0,4,0">\n' % (i, COMP_W))
+        x.append('          <CheckBox name="box_enable_%d" userdata="%d" height="28" text="%d" font="4" textpadding="24,0,0,0" align="left" valign="vcenter" textcolor="#FFE6E9ED" selectedtextcolor="#FFE0A040" %s/>\n'
+                 % (i, i, i + 1, CHECK % {"x": 0, "y": 5, "x2": 18, "y2": 23}))
+        for part, key, lo, hi in COMP_ROWS:
+            x.append('          <VerticalLayout height="60" inset="0,4,0,4" childpadding="4">\n')
+            x.append('            <Slider name="slider_%s_%d" userdata="%d" height="20" %s/>\n' % (part, i, i, SLIDER % (lo, hi, lo)))
+            x.append('            <Edit name="edit_%s_%d" userdata="%d" height="24" font="4" maxchar="10" textpadding="4,0,4,0" align="right" valign="vcenter" %s/>\n'
+                     % (part, i, i, EDIT))
+            x.append('          </VerticalLayout>\n')
+        x.append('        </VerticalLayout>\n')
+    x.append('      </HorizontalLayout>\n')
+    x.append('      <Control/>\n')
+    x.append(buttons())
+    x.append('    </VerticalLayout>\n  </VerticalLayout>\n</Window>\n')
+    return "".join(x)
+
+
+def compressor():
+    x = [HEAD + "<!-- The compressor of the current output. -->\n"]
+    x.append('<Window size="600,376" caption="0,0,0,44" defaultfontcolor="#FFE6E9ED" disabledfontcolor="#FF5C6670">\n')
+    x.append(FONTS)
+    x.append('  <VerticalLayout name="root" bkcolor="#FF171C22" bordersize="1" bordercolor="#FF2A323B">\n')
+    x.append(title_bar("comp_title"))
+    x.append('    <VerticalLayout name="body" inset="16,16,16,16" childpadding="12">\n')
+    x.append('      <CheckBox name="btn_bp" text="${comp_bypass}" height="28" textpadding="28,0,4,0" align="left" valign="vcenter" textcolor="#FFA7B0BA" hottextcolor="#FFE6E9ED" selectedtextcolor="#FFE0A040" %s/>\n'
+             % CHECK % {"x": 0, "y": 5, "x2": 18, "y2": 23})
+    for part, key, lo, hi in [("noise", "comp_threshold", -600, 0), ("ratio", "comp_ratio", 10, 200),
+                              ("attack_time", "comp_attack", 0, 1000), ("release_time", "comp_release", 0, 30000),
+                              ("soft_knee", "comp_knee", 0, 240)]:
+        x.append(slider_row(key, "slider_" + part, "edit_" + part, lo, hi))
+    x.append('      <Control/>\n')
+    x.append(buttons())
+    x.append('    </VerticalLayout>\n  </VerticalLayout>\n</Window>\n')
+    return "".join(x)
+
+
 def write(rel, text):
     with open(os.path.join(SKIN, rel), "w", encoding="utf-8") as f:
         f.write(text)
@@ -281,6 +338,8 @@ def write(rel, text):
 def main():
     write("xml/mixer.xml", mixer())
     write("xml/noise_gate.xml", noise_gate())
+    write("xml/compressors_on.xml", compressors_on())
+    write("xml/compressor.xml", compressor())
     write("xml/noise_threshold.xml", noise_threshold())
     for kind in ("hi", "low", "aux", "a2b", "2ch"):
         write("xml/channel_name_area_%s_source.xml" % kind, name_area(kind))

@@ -4,6 +4,8 @@
 #include "dialogs/AboutWnd.h"
 #include "dialogs/AutoCalWnd.h"
 #include "dialogs/CSAutoWnd.h"
+#include "dialogs/CompressorWnd.h"
+#include "dialogs/CompressorsOnWnd.h"
 #include "dialogs/ForceUpdateWnd.h"
 #include "dialogs/KtvWnd.h"
 #include "dialogs/LoginWnd.h"
@@ -34,9 +36,11 @@ int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager& em, Profile&, Devi
     return ShowAutoCalWnd(kit::WindowFromHandle(owner), &em);
 }
 
-int ShowCompressorWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCompressorWnd"); }
-int ShowCompressorsOnWnd(kit::WindowHandle, Profile&, EqualizerManager&, DeviceLink*) {
-    return NotBuiltYet(L"ShowCompressorsOnWnd");
+int ShowCompressorWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) {
+    return OpenCompressorWnd(owner, em, link);
+}
+int ShowCompressorsOnWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, DeviceLink* link) {
+    return OpenCompressorsOnWnd(owner, live, em, link);
 }
 int ShowCustomEqWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCustomEqWnd"); }
 int ShowKtvWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) { return OpenKtvWnd(owner, em, link); }

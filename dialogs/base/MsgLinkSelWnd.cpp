@@ -15,7 +15,7 @@ CMsgLinkSelWnd::CMsgLinkSelWnd() : DialogFrame(SysClosePolicy::CloseDialog) {
 }
 
 void CMsgLinkSelWnd::SetInputs(const Profile* profile, std::int32_t* resultCount,
-                               LinkPair (*resultPairs)[kMaxLinkPairs]) {
+                               LinkSelPair (*resultPairs)[kMaxLinkPairs]) {
     mProfile = profile;
     mResultCount = resultCount;
     mResultPairs = resultPairs;
@@ -65,7 +65,7 @@ void CMsgLinkSelWnd::InitDialog() {
             }
         }
     }
-    std::vector<LinkPair> linked;
+    std::vector<LinkSelPair> linked;
     if (mProfile->mLinkMode) {
         for (std::int32_t o = 0; o < n; ++o) {
             const std::int32_t p = mProfile->mLinkPartner[o];
@@ -125,7 +125,7 @@ void CMsgLinkSelWnd::OnSelectChanged(kit::NotifyMsg& msg) {
 void CMsgLinkSelWnd::OnClick(kit::NotifyMsg& msg) {
     if (msg.sender && kit::EqualsNoCase(msg.sender->GetName(), "confirm_btn")) {
         std::int32_t count = 0;
-        LinkPair chosen[kMaxLinkPairs];
+        LinkSelPair chosen[kMaxLinkPairs];
         for (int i = 0; i < kLinkPairOptions; ++i)
             if (IsShown(i) && mOptions[i] && mOptions[i]->IsSelected()) chosen[count++] = mPairs[i];
         if (mResultCount && mResultPairs) {
@@ -139,7 +139,7 @@ void CMsgLinkSelWnd::OnClick(kit::NotifyMsg& msg) {
 }
 
 int ShowMsgLinkSelWnd(kit::WindowHandle owner, const Profile& profile, std::int32_t& count,
-                      LinkPair (&pairs)[kMaxLinkPairs]) {
+                      LinkSelPair (&pairs)[kMaxLinkPairs]) {
     CMsgLinkSelWnd window;
     window.SetInputs(&profile, &count, &pairs);
     return RunModal(window, owner, CMsgLinkSelWnd::kWindowName);

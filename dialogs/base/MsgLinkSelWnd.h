@@ -18,10 +18,10 @@ namespace kit {
 class Option;
 }
 
-struct LinkPair {
+struct LinkSelPair {
     std::int32_t first = 0;   // output index, 0-based
     std::int32_t second = 0;
-    bool operator==(const LinkPair&) const = default;
+    bool operator==(const LinkSelPair&) const = default;
 };
 
 constexpr int kMaxLinkPairs = 16;
@@ -37,12 +37,12 @@ public:
     std::string GetSkinFile() override { return "XML_LINK_SEL"; }
 
     // Before Create. The Profile is only read.
-    void SetInputs(const Profile* profile, std::int32_t* resultCount, LinkPair (*resultPairs)[kMaxLinkPairs]);
+    void SetInputs(const Profile* profile, std::int32_t* resultCount, LinkSelPair (*resultPairs)[kMaxLinkPairs]);
 
     // The working state (tests look at it).
     std::int32_t Partner(std::int32_t output) const;
     std::int32_t PairCount() const { return mPairCount; }
-    const LinkPair& Pair(int i) const { return mPairs[i]; }
+    const LinkSelPair& Pair(int i) const { return mPairs[i]; }
 
     void Notify(kit::NotifyMsg& msg) override;
 
@@ -61,11 +61,11 @@ private:
     const Profile* mProfile = nullptr;
     std::int32_t mPartner[kProfileChannels];
     std::int32_t mPairCount = 0;
-    LinkPair mPairs[kMaxLinkPairs] = {};
+    LinkSelPair mPairs[kMaxLinkPairs] = {};
     std::int32_t* mResultCount = nullptr;
-    LinkPair (*mResultPairs)[kMaxLinkPairs] = nullptr;
+    LinkSelPair (*mResultPairs)[kMaxLinkPairs] = nullptr;
 };
 
 // Returns 1 with the chosen pairs in `count` and `pairs`, or 0 with both untouched.
 int ShowMsgLinkSelWnd(kit::WindowHandle owner, const Profile& profile, std::int32_t& count,
-                      LinkPair (&pairs)[kMaxLinkPairs]);
+                      LinkSelPair (&pairs)[kMaxLinkPairs]);

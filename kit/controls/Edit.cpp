@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QWheelEvent>
-#include <cstdio>
 
 #include "kit/Container.h"
 #include "kit/Messages.h"
@@ -275,8 +274,6 @@ void Edit::DoEvent(Event& event) {
         StartEditing();
         return;
     case EventType::KillFocus:
-        // The service console's trace of a committed edit.
-        if (mLine) std::fputs("====== edit kill focus\r\n", stdout);
         StopEditing();
         Label::DoEvent(event);
         return;

@@ -8,6 +8,7 @@
 #include "EditFixture.h"
 #include "controller/ControlLook.h"
 #include "frame/ModelCfg.h"
+#include "kit/Language.h"
 #include "kit/controls/Combo.h"
 #include "kit/controls/Slider.h"
 
@@ -99,6 +100,17 @@ TEST_F(DeviceEditTest, RoutingViewFollowsTheSource) {
     EXPECT_FALSE(look::IsSelected(Find("option_ch_in3_0")));
     EXPECT_FALSE(Find("option_ch_in3_0")->IsVisible());
     EXPECT_FALSE(Find("option_ch_in3_0")->IsEnabled());
+}
+
+TEST_F(DeviceEditTest, SourceButtonFollowsALanguageSwitch) {
+    ASSERT_TRUE(kit::Language::LoadFromText(R"(<Language><Text key="source_low" value="Low level"/></Language>)", "en"));
+    ASSERT_TRUE(kit::Language::LoadFromText(R"(<Language><Text key="source_low" value="Cinch"/></Language>)", "de"));
+    ASSERT_TRUE(kit::Language::Select("en"));
+    OpenHost();
+    M().SetInputSourceTo(4);
+    EXPECT_EQ(Find("btn_source")->GetResolvedText(), "Low level");
+    ASSERT_TRUE(kit::Language::Select("de"));
+    EXPECT_EQ(Find("btn_source")->GetResolvedText(), "Cinch");
 }
 
 TEST_F(DeviceEditTest, MuteAndPhaseSpreadToTheTwinAndTheGroup) {

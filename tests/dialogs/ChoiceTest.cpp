@@ -83,7 +83,7 @@ TEST_F(ChoiceTest, PairsOfferedFollowTypesStagesAndTheModelsOutputCount) {
         for (auto [o, t] : c.types) profile.mOutputs[o] = t;
         CMsgLinkSelWnd w;
         std::int32_t count = 0;
-        LinkPair pairs[kMaxLinkPairs];
+        LinkSelPair pairs[kMaxLinkPairs];
         w.SetInputs(&profile, &count, &pairs);
         ASSERT_NE(w.Create(owner.get(), "msgcbwnd", kit::kStylePopup | kit::kStyleToolWindow), 0u);
         EXPECT_EQ(Offered(w), c.offered);
@@ -97,7 +97,7 @@ TEST_F(ChoiceTest, LinkedPairOpensSelectedAndKeepsItAcrossTheDirectionSwitch) {
     profile.mLinkPartner[0] = 1;
     profile.mLinkPartner[1] = 0;
     std::int32_t count = -1;
-    LinkPair pairs[kMaxLinkPairs];
+    LinkSelPair pairs[kMaxLinkPairs];
     std::vector<std::string> atOpen, afterRight;
     DriveNext("msgcbwnd", [&](kit::WindowBase& w, kit::TestDriver& d) {
         atOpen = Offered(w);
@@ -109,7 +109,7 @@ TEST_F(ChoiceTest, LinkedPairOpensSelectedAndKeepsItAcrossTheDirectionSwitch) {
     EXPECT_EQ(atOpen, (std::vector<std::string>{"CH1 -> CH2*", "CH3 -> CH4"}));
     EXPECT_EQ(afterRight, (std::vector<std::string>{"CH2 -> CH1*", "CH4 -> CH3"}));
     ASSERT_EQ(count, 1);
-    EXPECT_EQ(pairs[0], (LinkPair{1, 0}));
+    EXPECT_EQ(pairs[0], (LinkSelPair{1, 0}));
 }
 
 TEST_F(ChoiceTest, LinkSelectionConfirmCancelAndNoPairs) {
@@ -118,7 +118,7 @@ TEST_F(ChoiceTest, LinkSelectionConfirmCancelAndNoPairs) {
         const char* what;
         std::vector<const char*> clicks;
         int code, count;
-        std::vector<LinkPair> pairs;
+        std::vector<LinkSelPair> pairs;
     } cases[] = {
         {"both chosen", {"check_box_1", "check_box_0", "confirm_btn"}, 1, 2, {{0, 1}, {2, 3}}},
         {"one chosen, then the other way", {"check_box_1", "check_box_right", "confirm_btn"}, 1, 1, {{3, 2}}},
@@ -129,8 +129,8 @@ TEST_F(ChoiceTest, LinkSelectionConfirmCancelAndNoPairs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::int32_t count = 7;
-        LinkPair pairs[kMaxLinkPairs];
-        std::fill(std::begin(pairs), std::end(pairs), LinkPair{9, 9});
+        LinkSelPair pairs[kMaxLinkPairs];
+        std::fill(std::begin(pairs), std::end(pairs), LinkSelPair{9, 9});
         DriveNext("msgcbwnd", [&](kit::WindowBase&, kit::TestDriver& d) {
             for (const char* name : c.clicks) d.Click(name);
         });
@@ -141,7 +141,7 @@ TEST_F(ChoiceTest, LinkSelectionConfirmCancelAndNoPairs) {
     // Nothing linkable: no option, and confirm asks to link no pair.
     std::fill(std::begin(profile.mOutputs), std::end(profile.mOutputs), 0);
     std::int32_t count = 7;
-    LinkPair pairs[kMaxLinkPairs];
+    LinkSelPair pairs[kMaxLinkPairs];
     std::vector<std::string> offered{"x"};
     DriveNext("msgcbwnd", [&](kit::WindowBase& w, kit::TestDriver& d) {
         offered = Offered(w);

@@ -343,6 +343,77 @@ TEST_F(FirmwareTest, ARefusedFlashStartLeavesWorkingButtonsAndTheTruth) {
     EXPECT_TRUE(WorkFolders(tmp).empty());
 }
 
+TEST_F(FirmwareTest, WithFlashFirstAControllerImageAloneStartsNothing) {
+    OpenWatched();
+    PlugOld([](sim::DeviceConfig& c) { c.subVersion = 29; });
+    Settle();
+    ASSERT_TRUE(host->mgr->mDeviceLink.IsDeviceOpen());
+    sim::Simulator::ClearTrace();
+    const std::u16string mcu = platform::Utf8ToUtf16(std::string(KORVEL_FW_IMAGES) + "/mcu/Vantrel_MCU_UPG.bin");
+    std::string tips;
+    bool clicked = false, idle = false;
+    Driver drive([&] {
+        CForceUpdateWnd* w = Forced();
+        if (!w) return;
+        if (!clicked) {
+            clicked = true;
+            kit::TestDriver(*w).Click("update_btn");
+            return;
+        }
+        tips = Text(*w, "update_tips");
+        idle = w->Mode() == 0 && !w->WorkRunning() && Enabled(*w, "update_btn");
+        kit::TestDriver(*w).Click("cancel_btn");
+    });
+    EXPECT_EQ(ShowForceUpdateWnd(host->GetHandle(), &host->mgr->mDeviceLink, mcu, mcu, {}), 0);
+    EXPECT_EQ(tips, "${update_no_file}");
+    EXPECT_TRUE(idle);
+    for (const sim::TraceEntry& e : sim::Simulator::Trace())
+        EXPECT_FALSE(e.dir == sim::Direction::HostToDevice && e.bytes.size() > 5 && e.bytes[3] == sim::kCmdMcu &&
+                     e.bytes[4] == 0x01)
+            << "the upgrade mode was entered";
+}
+
+TEST_F(FirmwareTest, OnTheToolPlatformTheToolFolderIsPreparedAndAFailedRunAsksAgain) {
+    UseArchive(u"IDR_FwTest_jieli", [](ModelCfg& m) {
+        m.mJIELI_PLATFORM = 1;
+        m.mUPDATE_FLASH_FIRST = false;
+    });
+    OpenWatched();
+    PlugOld();
+    std::string shownMcu, shownFlash, tips;
+    std::vector<std::string> toolFiles;
+    bool clicked = false, again = false;
+    Driver drive([&] {
+        CForceUpdateWnd* w = Forced();
+        if (!w || again) return;
+        if (!clicked) {
+            clicked = true;
+            shownMcu = Text(*w, "mcu_file");
+            shownFlash = Text(*w, "flash_file");
+            for (const std::string& f : WorkFolders(tmp))
+                for (const auto& e : fs::directory_iterator(f + "/MCU_UPG")) toolFiles.push_back(e.path().filename());
+            std::sort(toolFiles.begin(), toolFiles.end());
+            kit::TestDriver(*w).Click("update_btn");
+            return;
+        }
+        if (w->WorkRunning()) return;
+        tips = Text(*w, "update_tips");
+        again = true;
+        EXPECT_TRUE(Enabled(*w, "update_btn"));
+        EXPECT_EQ(w->Mode(), 0);
+        kit::TestDriver(*w).Click("cancel_btn");
+    });
+    Settle();
+    EXPECT_TRUE(again);
+    EXPECT_NE(shownMcu.find("/skin/Vantrel_MCU_UPG.bin"), std::string::npos) << shownMcu;
+    EXPECT_EQ(shownFlash, "");
+    EXPECT_EQ(toolFiles,
+              (std::vector<std::string>{"app.bin", "download.bat", "dsp_image.bin", "jl_isd.bin", "jl_isd.fw"}));
+    // The batch tool does not run here: the run fails and the window asks for a new start.
+    EXPECT_EQ(tips, "${please_update_again}");
+    EXPECT_TRUE(WorkFolders(tmp).empty());
+}
+
 TEST(FirmwareRules, CreepMovesEveryTickBelowTenAndStopsAtEighty) {
     int p = 0, counter = 0;
     for (int tick = 0; tick < 10; ++tick) p = CreepStep(p, counter);

@@ -8,6 +8,8 @@
 #include <QImage>
 
 #include "controller/EqualizerManager.h"
+#include "dialogs/CompressorWnd.h"
+#include "dialogs/CompressorsOnWnd.h"
 #include "dialogs/MixerWnd.h"
 #include "dialogs/NoiseGateWnd.h"
 #include "dialogs/NoiseThresholdWnd.h"
@@ -59,6 +61,14 @@ int main(int argc, char** argv) {
     p.mNoiseGateDrcGain = 4.0f;
     p.mInputSource = 4;
     p.mInputThreshold = -62;
+    for (int c = 0; c < 16; ++c) {
+        p.mCompThreshold[c] = -12.5f;
+        p.mCompAttack[c] = 10;
+        p.mCompRelease[c] = 1300;
+        p.mCompRatio[c] = 4.0f;
+        p.mCompKnee[c] = 2.5f;
+        p.mChannels[c].compressorOn = c % 3 == 0;
+    }
     int failures = 0;
     for (const auto& l : languages) {
         kit::Language::Select(l[0]);
@@ -85,6 +95,16 @@ int main(int argc, char** argv) {
                 CNoiseGateWnd w;
                 w.SetInputs(&em, nullptr, p);
                 failures += !Shoot(w, name("noise_gate_off"), {});
+            }
+            {
+                CCompressorsOnWnd w;
+                w.SetInputs(&em, &p, nullptr);
+                failures += !Shoot(w, name("compressors_on"), {});
+            }
+            {
+                CCompressorWnd w;
+                w.SetManager(&em, nullptr);
+                failures += !Shoot(w, name("compressor"), {});
             }
             {
                 CNoiseThresholdWnd w;

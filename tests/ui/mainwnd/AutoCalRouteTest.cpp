@@ -20,6 +20,7 @@
 #include "sim/Sim.h"
 #include "tests/support/TempDir.h"
 #include "ui/MainWnd.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ protected:
         ASSERT_TRUE(kit::Language::Load("lan/lan_en.xml", "en"));
         wnd = std::make_unique<CMainWnd>();
         wnd->mHotPlugSource = [] { return std::make_unique<sim::HotPlugSource>(); };
-        ASSERT_NE(wnd->Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
+        ASSERT_NE(wnd->Create(nullptr, platform::Utf16ToUtf8(CurModelCfg().mProgramTitle), kit::kStyleOverlapped), 0u);
         driver = std::make_unique<kit::TestDriver>(*wnd);
         driver->Open(96);
     }

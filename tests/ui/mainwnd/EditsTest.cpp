@@ -24,6 +24,8 @@
 #include "sim/Sim.h"
 #include "tests/support/TempDir.h"
 #include "ui/MainWnd.h"
+#include "frame/ModelCfg.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ protected:
         dev = &sim::Simulator::Add({});
         wnd = std::make_unique<CMainWnd>();
         wnd->mHotPlugSource = [] { return std::make_unique<sim::HotPlugSource>(); };
-        ASSERT_NE(wnd->Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
+        ASSERT_NE(wnd->Create(nullptr, platform::Utf16ToUtf8(CurModelCfg().mProgramTitle), kit::kStyleOverlapped), 0u);
         driver = std::make_unique<kit::TestDriver>(*wnd);
         driver->Open(96);
         Settle();

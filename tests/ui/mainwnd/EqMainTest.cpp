@@ -26,6 +26,8 @@
 #include "tests/support/TempDir.h"
 #include "ui/MainWnd.h"
 #include "ui/controls/UIEqualizer.h"
+#include "frame/ModelCfg.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ protected:
         sim::Simulator::Add({});
         wnd = std::make_unique<CMainWnd>();
         wnd->mHotPlugSource = [] { return std::unique_ptr<platform::HidEventSource>(); };
-        ASSERT_NE(wnd->Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
+        ASSERT_NE(wnd->Create(nullptr, platform::Utf16ToUtf8(CurModelCfg().mProgramTitle), kit::kStyleOverlapped), 0u);
         driver = std::make_unique<kit::TestDriver>(*wnd);
         driver->Open(96);
         Settle();

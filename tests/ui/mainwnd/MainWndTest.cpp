@@ -38,6 +38,7 @@
 #include "ui/MainWndRoutes.h"
 #include "ui/controls/SButton.h"
 #include "ui/routes/Routes.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ protected:
         wnd = std::make_unique<CMainWnd>();
         wnd->mHotPlugSource = [] { return std::make_unique<sim::HotPlugSource>(); };
         wnd->mRestartProgram = [this] { ++restarts; };
-        ASSERT_NE(wnd->Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
+        ASSERT_NE(wnd->Create(nullptr, platform::Utf16ToUtf8(CurModelCfg().mProgramTitle), kit::kStyleOverlapped), 0u);
         driver = std::make_unique<kit::TestDriver>(*wnd);
         driver->Open(dpi);
         Settle();
@@ -199,6 +200,17 @@ TEST_F(MainWndTest, ConnectsTheFirstDeviceAndShowsTheReadBack) {
     EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_connected}");
     EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);  // the read-back's busy window has gone
     EXPECT_TRUE(wnd->IsInstanceLocked());
+}
+
+TEST_F(MainWndTest, TheCaptionShowsTheModelsProgramTitle) {
+    ModelCfg titled = CurModelCfg();
+    std::u16string_view title = u"Cabin tuner";
+    title.copy(titled.mProgramTitle, title.size());
+    titled.mProgramTitle[title.size()] = 0;
+    SetModelTableForTest({&titled, 1});
+    Open();
+    EXPECT_EQ(Find("title_text")->GetResolvedText(), "Cabin tuner");
+    SetModelTableForTest({});
 }
 
 TEST_F(MainWndTest, ASecondCopyTellsTheUserClosesAndTouchesNoDevice) {

@@ -25,6 +25,8 @@
 #include "tests/support/ModalCloser.h"
 #include "tests/support/TempDir.h"
 #include "ui/MainWnd.h"
+#include "frame/ModelCfg.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ protected:
         wnd = std::make_unique<CMainWnd>();
         wnd->mHotPlugSource = [] { return std::make_unique<sim::HotPlugSource>(); };
         wnd->mRestartProgram = [] { ADD_FAILURE() << "restart asked for"; };
-        ASSERT_NE(wnd->Create(nullptr, "mainwnd", kit::kStyleOverlapped), 0u);
+        ASSERT_NE(wnd->Create(nullptr, platform::Utf16ToUtf8(CurModelCfg().mProgramTitle), kit::kStyleOverlapped), 0u);
         driver = std::make_unique<kit::TestDriver>(*wnd);
         driver->Open(96);
         ASSERT_TRUE(wnd->IsWindow());

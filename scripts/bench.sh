@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds (unless KORVEL_NOBUILD is set) and runs every benchmark below build/bench,
+# then prints each figure beside its goal: met, or missed by how much. A figure whose
+# benchmark reports its own goal (goal_ms, ratio_to_goal) is judged by it; the others by
+# the goals written at the top of each benchmark's source, kept in the table below.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build}
+if [ -z "${KORVEL_NOBUILD:-}" ]; then
+  bash scripts/build.sh "$dir" -DKORVEL_BENCH=ON >/dev/null
+fi
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_ENABLE_HIGHDPI_SCALING=0 KORVEL_SOURCE_DIR=$PWD
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+status=0
+while IFS= read -r exe; do
+  name=$(basename "$exe")
+  if ! "$exe" --benchmark_format=json --benchmark_out="$out/$name.json" --benchmark_out_format=json \
+       >/dev/null 2>"$out/$name.err"; then
+    echo "$name: failed to run (see its output below)"; cat "$out/$name.err"; status=1
+  fi
+done < <(find "$dir/bench" -type f -executable -name '*_bench' | sort)
+python3 - "$out" <<'PY' || status=1
+import json, os, re, sys
+# name pattern -> goal in ms per iteration (real time), from the benchmarks' own texts
+GOALS = [
+    (r"^OpenToFirstPaint", 300.0), (r"^FullRepaint", 16.0),
+    (r"^BM_DragEvent", 0.2), (r"^BM_DragNotificationAndRepaint.*/144", 10.0),
+    (r"^OpenCurves", 20.0), (r"^RepaintAllCurves", 16.0),
+]
+UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+missed = 0
+for f in sorted(os.listdir(sys.argv[1])):
+    if not f.endswith(".json"): continue
+    data = json.load(open(os.path.join(sys.argv[1], f)))
+    print(f"== {f[:-5]}")
+    plain = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate": continue
+        n = b["name"]; ms = b["real_time"] * UNIT[b.get("time_unit", "ns")]
+        plain[n] = ms
+        counters = {k: v for k, v in b.items() if isinstance(v, (int, float)) and k not in (
+            "real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads",
+            "family_index", "per_family_instance_index")}
+        verdict = "no goal stated"
+        if "ratio_to_goal" in counters:
+            r = counters["ratio_to_goal"]
+            verdict = "goal met" if r <= 1 else f"goal MISSED by {100 * (r - 1):.0f}%"
+        else:
+            for pat, goal in GOALS:
+                if re.search(pat, n):
+                    verdict = f"goal {goal:g} ms: " + ("met" if ms <= goal else f"MISSED by {100 * (ms / goal - 1):.0f}%")
+                    break
+        if verdict.startswith("goal") and "MISSED" in verdict: missed += 1
+        extra = " ".join(f"{k}={v:.4g}" for k, v in sorted(counters.items()))
+        print(f"  {n:55s} {ms:10.3f} ms  {verdict}  {extra}")
+    # The 16-output refresh: at most a tenth of the plain evaluation.
+    if "BM_Refresh16_Fast" in plain and "BM_Refresh16_Plain" in plain:
+        r = plain["BM_Refresh16_Fast"] / plain["BM_Refresh16_Plain"]
+        print(f"  {'BM_Refresh16_Fast / BM_Refresh16_Plain':55s} {r:10.3f}     goal 0.1: " +
+              ("met" if r <= 0.1 else f"MISSED by {100 * (r / 0.1 - 1):.0f}%"))
+        missed += r > 0.1
+print(f"{missed} goal(s) missed")
+PY
+exit $status
