@@ -239,6 +239,40 @@ def toolbar():
     return el("HorizontalLayout", items, name="toolbar", height=24)
 
 
+# The curve maps 20 Hz..20 kHz on a log scale across its width and +12..-18 dB down its
+# height (0 dB at 12/30); the axis numbers sit beside the plot, never on it.
+AXIS_W, AXIS_H = 34, 18
+GAIN_TOP, GAIN_SPAN = 12, 30
+AXIS_GAINS = [10, 5, 0, -5, -10, -15]
+# Thirty equal cells span the three decades: 2.5x steps take four cells and 2x steps three
+# (log 2.5 / log 2 = 1.32, taken as 4/3), so each number starts within 0.1 % of the width
+# from its grid line at any window width. Cell index -> text; 20 kHz ends the last cell.
+FREQ_CELLS = 30
+AXIS_FREQS = {0: "20", 4: "50", 7: "100", 10: "200", 14: "500", 17: "1k", 20: "2k", 24: "5k", 27: "10k"}
+
+
+def gain_axis():
+    plot_h = CAR_H - AXIS_H
+    items = []
+    for i, g in enumerate(AXIS_GAINS):
+        y = round((GAIN_TOP - g) * plot_h / GAIN_SPAN)
+        items.append(label("eq_axis_gain_%d" % i, "%+d" % g if g else "0", font=3, align="right",
+                           float_=True, pos="0,%d,%d,%d" % (y - 7, AXIS_W - 4, y + 7)))
+    return el("Container", items, name="eq_axis_gain", width=AXIS_W)
+
+
+def freq_axis():
+    cells = []
+    for i in range(FREQ_CELLS):
+        if i in AXIS_FREQS:
+            cells.append(label("eq_axis_freq_%d" % i, AXIS_FREQS[i], font=3, textpadding="3,0,0,0"))
+        elif i == FREQ_CELLS - 1:
+            cells.append(label("eq_axis_freq_%d" % i, "20k", font=3, align="right", textpadding="0,0,3,0"))
+        else:
+            cells.append(spacer())
+    return el("HorizontalLayout", cells, name="eq_axis_freq", height=AXIS_H)
+
+
 def graph():
     colours = " ".join("#FF" + c[1:] for c in CURVE_COLOURS)
     return el("Curve", name="equalizer", bkcolor=T["plot"], gridcolor=T["grid"], zerocolor=T["zero"], bordersize=1, bordercolor=T["rule"],
@@ -428,7 +462,8 @@ def status_row():
 
 def main_layout():
     graph_row = el("HorizontalLayout", [
-        el("HorizontalLayout", [graph()], name="graph_box", bkcolor=T["plot"]),
+        el("HorizontalLayout", [gain_axis(), el("VerticalLayout", [graph(), freq_axis()])], name="graph_box",
+           bkcolor=T["plot"]),
         spacer(12),
         car_panel(),
         channel_panel(),
