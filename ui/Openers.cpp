@@ -6,6 +6,7 @@
 #include "dialogs/CSAutoWnd.h"
 #include "dialogs/CompressorWnd.h"
 #include "dialogs/CompressorsOnWnd.h"
+#include "dialogs/CustomEqWnd.h"
 #include "dialogs/ForceUpdateWnd.h"
 #include "dialogs/KtvWnd.h"
 #include "dialogs/LoginWnd.h"
@@ -42,7 +43,7 @@ int ShowCompressorWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink*
 int ShowCompressorsOnWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, DeviceLink* link) {
     return OpenCompressorsOnWnd(owner, live, em, link);
 }
-int ShowCustomEqWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCustomEqWnd"); }
+int ShowCustomEqWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) { return OpenCustomEqWnd(owner, em, link); }
 int ShowKtvWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) { return OpenKtvWnd(owner, em, link); }
 int ShowNoiseGateWnd(kit::WindowHandle owner, EqualizerManager& em, const Profile& copy, DeviceLink* link) {
     return OpenNoiseGateWnd(owner, em, copy, link);
