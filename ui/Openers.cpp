@@ -20,16 +20,6 @@
 #include "dialogs/SceneWnd.h"
 #include "frame/DebugLog.h"
 
-namespace {
-
-// Dialogs of later parts of the build: the menu entry stays, nothing opens yet.
-int NotBuiltYet(const wchar_t* opener) {
-    DebugLog(L"%s: not built yet\n", opener);
-    return 0;
-}
-
-}  // namespace
-
 int ShowAboutWnd(kit::WindowHandle owner, const Profile& profile) { return OpenAboutWnd(owner, profile); }
 
 int ShowAutoCalWnd(kit::WindowHandle owner, EqualizerManager& em, Profile&, DeviceLink*) {
