@@ -15,9 +15,11 @@ trap 'rm -rf "$out"' EXIT
 status=0
 while IFS= read -r exe; do
   name=$(basename "$exe")
-  if ! "$exe" --benchmark_format=json --benchmark_out="$out/$name.json" --benchmark_out_format=json \
+  # A benchmark that never ends is a finding, not a reason to wait: 10 minutes each at most.
+  if ! timeout "${KORVEL_BENCH_TIMEOUT:-600}" "$exe" --benchmark_format=json --benchmark_out="$out/$name.json" --benchmark_out_format=json \
        >/dev/null 2>"$out/$name.err"; then
-    echo "$name: failed to run (see its output below)"; cat "$out/$name.err"; status=1
+    echo "$name: failed or timed out (its output below; figures it wrote before are still shown)"
+    tail -5 "$out/$name.err"; status=1
   fi
 done < <(find "$dir/bench" -type f -executable -name '*_bench' | sort)
 python3 - "$out" <<'PY' || status=1
@@ -32,8 +34,11 @@ UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 missed = 0
 for f in sorted(os.listdir(sys.argv[1])):
     if not f.endswith(".json"): continue
-    data = json.load(open(os.path.join(sys.argv[1], f)))
     print(f"== {f[:-5]}")
+    try:
+        data = json.load(open(os.path.join(sys.argv[1], f)))
+    except ValueError:
+        print("  no complete figures (the run did not end)"); missed += 1; continue
     plain = {}
     for b in data.get("benchmarks", []):
         if b.get("run_type") == "aggregate": continue

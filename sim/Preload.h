@@ -12,7 +12,8 @@ extern "C" {
 // description file are plugged first and not announced: they are there when the program
 // starts. From then on every arrival and removal waits for korvel_sim_hotplug_next. The
 // descriptor turns readable when notices wait and at least every 100 ms, so that timed
-// plugging happens while the program is idle. -1 when it cannot be made.
+// plugging happens while the program is idle. -1 when it cannot be made. The channel is
+// made once per process: Simulator::Reset drops its listener for good.
 int korvel_sim_hotplug_fd(void);
 
 // Takes the oldest waiting notice: 1 with its fields set (the path cut to pathSize - 1

@@ -330,6 +330,42 @@ def compressor():
     return "".join(x)
 
 
+CURVE = '<Curve name="equalizer" height="232" bkcolor="#FF0B0E11" gridcolor="#FF1F262E" zerocolor="#FF3A4552" bordersize="1" bordercolor="#FF2A323B" textcolor="#FFA7B0BA" selecttextcolor="#FFE0A040" disabledtextcolor="#FF5C6670" font="3" bypassfont="4" curvecolor="#FFFF939A #FFEFA666 #FFB4BC61 #FF62CA8F #FF00CDD3 #FF00C4FF #FFA3B0FF #FFF398DC #FFD67F65 #FFAF934A #FF74A25D #FF07A991 #FF00A7C7 #FF509BE0 #FFAD86CD #FFD9789A" userdata="-1"/>'
+
+CEQ_W = 56
+
+
+def custom_eq():
+    width = 16 + 96 + 20 * CEQ_W + 16
+    x = [HEAD + "<!-- The twenty custom EQ bands of the current output. -->\n"]
+    x.append('<Window size="%d,560" caption="0,0,0,44" defaultfontcolor="#FFE6E9ED" disabledfontcolor="#FF5C6670">\n' % width)
+    x.append(FONTS)
+    x.append('  <VerticalLayout name="root" bkcolor="#FF171C22" bordersize="1" bordercolor="#FF2A323B">\n')
+    x.append(title_bar("custom_eq_title"))
+    x.append('    <VerticalLayout name="body" inset="16,16,16,16" childpadding="12">\n')
+    x.append('      ' + CURVE + '\n')
+    x.append('      <HorizontalLayout name="bands" height="168">\n')
+    x.append('        <VerticalLayout width="96" childpadding="4">\n')
+    for key, h in [("custom_eq_band", 16), ("custom_eq_freq", 24), ("custom_eq_q", 24), ("custom_eq_gain", 24), ("", 20), ("custom_eq_on", 24)]:
+        x.append('          <Label height="%d" text="%s" font="3" textcolor="#FFA7B0BA" align="left" valign="vcenter"/>\n' % (h, "${%s}" % key if key else ""))
+    x.append('        </VerticalLayout>\n')
+    for i in range(20):
+        x.append('        <VerticalLayout width="%d" inset="2,0,2,0" childpadding="4">\n' % CEQ_W)
+        x.append('          <Label height="16" text="%d" font="4" textcolor="#FFE6E9ED" align="center" valign="vcenter"/>\n' % (i + 1))
+        for part in ("freq", "q", "gain"):
+            x.append('          <Edit name="eq_%s_%d" userdata="%d" height="24" font="4" maxchar="8" textpadding="2,0,3,0" align="right" valign="vcenter" %s/>\n' % (part, i, i, EDIT))
+        x.append('          <Slider name="eq_slider_%d" userdata="%d" height="20" %s/>\n' % (i, i, SLIDER % (-180, 120, 0)))
+        x.append('          <SButton name="pt_enable_%d" userdata="%d" height="24" text="${custom_eq_on_short}" font="3" bkcolor="#FF1E252D" hotbkcolor="#FF242B33" pushedbkcolor="#FF2E3640" textcolor="#FFA7B0BA" hottextcolor="#FFE6E9ED" bordersize="1" bordercolor="#FF66727F" align="center" valign="vcenter" selectedbkcolor="#FFE0A040" selectedtextcolor="#FF101418" selectedhottextcolor="#FF101418"/>\n' % (i, i))
+        x.append('        </VerticalLayout>\n')
+    x.append('      </HorizontalLayout>\n')
+    x.append('      <Control/>\n')
+    x.append(buttons('        <Button name="btn_reset_eq" text="${custom_eq_reset}" width="136" height="28" align="center" valign="vcenter" %s/>\n'
+                     '        <Button name="btn_reset_custom_eq" text="${custom_eq_restore}" width="176" height="28" align="center" valign="vcenter" %s/>\n'
+                     % (SECONDARY, SECONDARY)))
+    x.append('    </VerticalLayout>\n  </VerticalLayout>\n</Window>\n')
+    return "".join(x)
+
+
 def write(rel, text):
     with open(os.path.join(SKIN, rel), "w", encoding="utf-8") as f:
         f.write(text)
@@ -340,6 +376,7 @@ def main():
     write("xml/noise_gate.xml", noise_gate())
     write("xml/compressors_on.xml", compressors_on())
     write("xml/compressor.xml", compressor())
+    write("xml/custom_eq.xml", custom_eq())
     write("xml/noise_threshold.xml", noise_threshold())
     for kind in ("hi", "low", "aux", "a2b", "2ch"):
         write("xml/channel_name_area_%s_source.xml" % kind, name_area(kind))

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "controller/ControlLook.h"
+#include "dialogs/LoginWnd.h"
 #include "dialogs/base/MsgWnd.h"
 #include "frame/DebugLog.h"
 #include "frame/ModelCfg.h"
@@ -20,6 +21,7 @@
 #include "platform/HotPlug.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
+#include "platform/Text.h"
 #include "platform/qt/Screens.h"
 #include "ui/MainWndRoutes.h"
 #include "ui/Openers.h"
@@ -45,11 +47,7 @@ int ReadLanguageIndex() {
     return m.mFORCE_LANGUAGE_ENG ? 0 : lan;
 }
 
-bool LoadRememberedLogin(DeviceLink& link) {
-    // The remembered credential comes with the login window; until then there is none.
-    (void)link;
-    return false;
-}
+bool LoadRememberedLogin(EqualizerManager& em) { return em.ApplyRememberedLogin(); }
 
 std::string FormatLoginName(const std::string& userName) {
     // The key stays in the text, so a language switch shows it anew.
@@ -61,8 +59,7 @@ std::string FormatLoginName(const std::string& userName) {
 void UpdateLoginButton(kit::PaintManager& pm, DeviceLink& link) {
     auto* button = dynamic_cast<CSButtonUI*>(pm.FindControl("login_status_btn"));
     if (!button) return;
-    (void)link;
-    const std::string user;  // the link keeps no user name until the login window lands
+    const std::string user = platform::WideToUtf8(link.mLoginUser);
     button->SetText(FormatLoginName(user));
     button->SetSelected(!user.empty());
 }
@@ -150,7 +147,7 @@ void CMainWnd::InitWindow() {
     if (kit::IsQuitRequested()) return;
     // 11. login.
     if (gLoginMode) {
-        const bool remembered = LoadRememberedLogin(link);
+        const bool remembered = LoadRememberedLogin(mEqualizerManager);
         UpdateLoginButton(GetPaintManager(), link);
         if (!remembered) {
             if (ShowLoginWnd(GetHandle(), &link) != 1) link.mLoginValue = 0;
@@ -394,14 +391,17 @@ std::intptr_t CMainWnd::HandleCustomMessage(std::uint32_t msg, std::uintptr_t wP
         return 0;
     case WM_READ_MCU_UNNORMAL:
         DebugLog(L"[trace] MainWnd recv WM_READ_MCU_UNNORMAL\n");
+        // A login window says its own refusals.
+        if (IsLoginWndOpen()) return 0;
         ShowBox("${device_status_unnormal}");
         ShowUpdateFwWnd(GetHandle(), em);
         return 0;
     case WM_CONNECT_AUTH_FAIL:
         DebugLog(L"[trace] MainWnd recv WM_CONNECT_AUTH_FAIL\n");
+        if (IsLoginWndOpen()) return 0;
         ShowBox("${device_auth_failure}");
         if (gLoginMode) {
-            ShowLoginWnd(GetHandle(), em.GetDeviceLink());
+            ShowLoginAfterRefusal(GetHandle(), em);
             UpdateLoginButton(GetPaintManager(), *em.GetDeviceLink());
         }
         return 0;

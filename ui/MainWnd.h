@@ -39,7 +39,7 @@ void StartMainVolumePoll(kit::WindowHandle window);
 // [config] "lan": 0 "en", 1 "cn_zh", 2 "ru", 3 "de".
 int ReadLanguageIndex();
 // The remembered login into the link's login fields; true when its login value is set.
-bool LoadRememberedLogin(DeviceLink& link);
+bool LoadRememberedLogin(EqualizerManager& em);
 // "${auth_not_logged}" resolved for no name; more than 10 characters end in "...".
 std::string FormatLoginName(const std::string& userName);
 void UpdateLoginButton(kit::PaintManager& pm, DeviceLink& link);

@@ -6,8 +6,10 @@
 #include "dialogs/CSAutoWnd.h"
 #include "dialogs/CompressorWnd.h"
 #include "dialogs/CompressorsOnWnd.h"
+#include "dialogs/CustomEqWnd.h"
 #include "dialogs/ForceUpdateWnd.h"
 #include "dialogs/KtvWnd.h"
+#include "dialogs/LoginWnd.h"
 #include "dialogs/MemWrWnd.h"
 #include "dialogs/MixerWnd.h"
 #include "dialogs/NoiseGateWnd.h"
@@ -15,17 +17,8 @@
 #include "dialogs/PowerOffDelayWnd.h"
 #include "dialogs/PowerOnDelayWnd.h"
 #include "dialogs/PreferenceWnd.h"
+#include "dialogs/SceneWnd.h"
 #include "frame/DebugLog.h"
-
-namespace {
-
-// Dialogs of later parts of the build: the menu entry stays, nothing opens yet.
-int NotBuiltYet(const wchar_t* opener) {
-    DebugLog(L"%s: not built yet\n", opener);
-    return 0;
-}
-
-}  // namespace
 
 int ShowAboutWnd(kit::WindowHandle owner, const Profile& profile) { return OpenAboutWnd(owner, profile); }
 
@@ -40,9 +33,8 @@ int ShowCompressorWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink*
 int ShowCompressorsOnWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, DeviceLink* link) {
     return OpenCompressorsOnWnd(owner, live, em, link);
 }
-int ShowCustomEqWnd(kit::WindowHandle, EqualizerManager&, DeviceLink*) { return NotBuiltYet(L"ShowCustomEqWnd"); }
+int ShowCustomEqWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) { return OpenCustomEqWnd(owner, em, link); }
 int ShowKtvWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link) { return OpenKtvWnd(owner, em, link); }
-int ShowLoginWnd(kit::WindowHandle, DeviceLink*) { return NotBuiltYet(L"ShowLoginWnd"); }
 int ShowNoiseGateWnd(kit::WindowHandle owner, EqualizerManager& em, const Profile& copy, DeviceLink* link) {
     return OpenNoiseGateWnd(owner, em, copy, link);
 }
@@ -61,6 +53,7 @@ int ShowCSAutoWnd(kit::WindowHandle owner, Profile& live, EqualizerManager& em, 
 int OpenMixerWindow(kit::WindowHandle owner, int source, EqualizerManager& em) { return OpenMixerWnd(owner, source, em); }
 
 void InstallControllerOpeners(EqualizerManager& em) {
+    InstallSceneWndOpener(em);
     em.mOpenMemWrWnd = [](kit::WindowHandle owner, DeviceLink* link) { return OpenMemWrWnd(owner, link); };
     em.mOpenMixerWnd = [&em](kit::WindowHandle owner, int source) { return OpenMixerWindow(owner, source, em); };
     InstallFirmwareWindows(em);

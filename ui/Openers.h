@@ -19,7 +19,7 @@ int ShowCompressorWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink*
 int ShowCompressorsOnWnd(kit::WindowHandle owner, Profile& profile, EqualizerManager& em, DeviceLink* link);
 int ShowCustomEqWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link);
 int ShowKtvWnd(kit::WindowHandle owner, EqualizerManager& em, DeviceLink* link);
-int ShowLoginWnd(kit::WindowHandle owner, DeviceLink* link);
+// ShowLoginWnd: dialogs/LoginWnd.h
 int ShowNoiseGateWnd(kit::WindowHandle owner, EqualizerManager& em, const Profile& profile, DeviceLink* link);
 void ShowNoiseThresholdWnd(kit::WindowHandle owner, EqualizerManager& em);
 int ShowPowerOffDelayWnd(kit::WindowHandle owner, EqualizerManager& em);

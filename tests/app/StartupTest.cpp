@@ -19,6 +19,8 @@
 #include "tests/frame/LogCapture.h"
 #include "ui/MainWnd.h"
 
+#include <QTimer>
+
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -61,6 +63,13 @@ protected:
         // test's own folder, so tests running side by side never meet.
         setenv("XDG_RUNTIME_DIR", work.Path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", (work.Path() / "config").c_str(), 1);
+        // The start-up login window (no remembered login here) is cancelled.
+        loginCloser.setInterval(0);
+        QObject::connect(&loginCloser, &QTimer::timeout, [] {
+            for (kit::WindowBase* w : kit::FindWindowsByName("Loginwnd"))
+                if (w->IsWindow()) w->Close(0);
+        });
+        loginCloser.start();
     }
     void TearDown() override {
         CloseDebugLogForTest();
@@ -79,6 +88,7 @@ protected:
 
     TempDir work;
     std::u16string echo;
+    QTimer loginCloser;
 };
 
 TEST_F(Startup, LogsStartLinesInOrderThenQuits) {

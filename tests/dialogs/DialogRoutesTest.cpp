@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/LoginCloser.h"
 #include "controller/EqualizerManager.h"
 #include "frame/ModelCfg.h"
 #include "kit/Application.h"
@@ -33,6 +34,7 @@ protected:
     void SetUp() override {
         kit::TestDriver::EnsureApplication();
         kit::ResetQuit();
+        testsupport::LoginCloser::Install();
         model = gModelCfg[0];
         model.mENABLE_KTV = true;
         model.mENABLE_CS_AUTO = true;

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include "DeviceShots.h"
+#include "SceneShots.h"
 #include "dialogs/MemWrWnd.h"
 #include "frame/Screen.h"
 #include "dialogs/base/LoadingWnd.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
                 return dpi == 96 ? DisplayLayout{{0, 0, 1600, 900}, {}} : DisplayLayout{{0, 0, 2560, 1440}, {}};
             });
             auto name = [&](const char* what) { return out + "/" + what + "_" + lang + "_" + std::to_string(dpi) + ".png"; };
+            failures += ShootSceneWindows(lang, dpi, out);
             {
                 CMsgWnd w;
                 const char* const caps[] = {"${confirm}", "${cancel}", "${dlg_third}"};

@@ -159,6 +159,22 @@ TEST_F(Journey, StartWithoutADevicePlugEditUnplugAndComeBack) {
              [&] { return !live.mChannels[0].mute && !Selected("ch_mute_0"); }},
             {"phase", [&] { driver->Click("ch_phase_0"); }, 0x0A, [&] { return live.mChannels[0].phase; }},
             {"solo", [&] { driver->Click("ch_solo_0"); }, 0x34, [&] { return live.mChannels[0].solo != 0; }},
+            {"gain dragged",
+             [&] {
+                 kit::Control* s = Find("slider_ch_volume_0");
+                 const kit::Point c = kit::TestDriver::CentreOf(s);
+                 const auto r = s->GetPos();
+                 driver->Drag(c, r.Width() > r.Height() ? kit::Point{r.left + 2, c.y} : kit::Point{c.x, r.bottom - 2});
+             },
+             0x08, [&] { return live.mChannels[0].gain < 0.0f; }},
+            {"EQ band dragged",
+             [&] {
+                 kit::Control* s = Find("eq_slider_0");
+                 const kit::Point c = kit::TestDriver::CentreOf(s);
+                 const auto r = s->GetPos();
+                 driver->Drag(c, r.Width() > r.Height() ? kit::Point{r.right - 2, c.y} : kit::Point{c.x, r.top + 2});
+             },
+             0x06, [&] { return Find("eq_gain_0")->GetText() != "0.0"; }},
             {"gain typed",
              [&] {
                  driver->Click("edit_ch_volume_0");
@@ -180,6 +196,9 @@ TEST_F(Journey, StartWithoutADevicePlugEditUnplugAndComeBack) {
             const auto before = dev.Param(0, e.sub, 0, 0);
             sim::Simulator::ClearTrace();
             e.act();
+            Settle();
+            // A user's pause: cached values (a dragged volume) go out on their flush tick.
+            driver->Advance(clock->clock, 500);
             Settle();
             const auto sent = HostFrames();
             EXPECT_GE(Count(sent, sim::kOpSet, sim::kCmdDsp, e.sub), 1u) << e.what;

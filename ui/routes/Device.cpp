@@ -1,5 +1,6 @@
 #include "controller/EqualizerManager.h"
 #include "ui/MainWnd.h"
+#include "dialogs/LoginWnd.h"
 #include "ui/Openers.h"
 #include "ui/routes/Routes.h"
 

@@ -133,6 +133,9 @@ void OnCalibrationButton(Context& c);
 // Scenes.cpp
 void OnAutoSaveSwitch(Context& c);
 void AutoSaveNow(EqualizerManager& em);
+void OnAutoSaveSlot(Context& c);     // click of "autoSave%d": loads the slot's file
+void OnMenuScene(Context& c);        // "scene_item_*"
+void OnMenuFactoryDefault(Context& c);
 // Language.cpp
 void OnMenuLanguageToggle(Context& c);
 void OnMenuLanguage(Context& c);

@@ -27,4 +27,23 @@ namespace routes {
 // One auto-save of the live scene.
 void AutoSaveNow(EqualizerManager& em) { em.AutoSaveScene(); }
 
+void OnAutoSaveSlot(Context& c) {
+    if (!c.sender) return;
+    const std::string label = c.sender->GetText();
+    if (label != "--:--") c.em.LoadAutoSaveScene(label);
+}
+
+void OnMenuScene(Context& c) {
+    EqualizerManager& em = c.em;
+    if (c.name == "scene_item_load_scene") em.LoadSenceConfigFromDSP();
+    else if (c.name == "scene_item_saveas_scene") em.SaveSenceConfigToDSP();
+    else if (c.name == "scene_item_delete_scene") em.DeleteDSPSenceConfig();
+    else if (c.name == "scene_item_load_file") em.LoadSenceConfigFromFile();
+    else if (c.name == "scene_item_save_file") em.SaveSenceConfigToFile();
+    else if (c.name == "scene_item_load_whole") em.LoadWholeConfigFromFile();
+    else if (c.name == "scene_item_save_whole") em.SaveWholeConfigToFile();
+}
+
+void OnMenuFactoryDefault(Context& c) { c.em.ResetMcuFactoryDefault(); }
+
 }  // namespace routes

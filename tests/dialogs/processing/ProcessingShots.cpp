@@ -10,6 +10,7 @@
 #include "controller/EqualizerManager.h"
 #include "dialogs/CompressorWnd.h"
 #include "dialogs/CompressorsOnWnd.h"
+#include "dialogs/CustomEqWnd.h"
 #include "dialogs/MixerWnd.h"
 #include "dialogs/NoiseGateWnd.h"
 #include "dialogs/NoiseThresholdWnd.h"
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
     p.mNoiseGateDrcGain = 4.0f;
     p.mInputSource = 4;
     p.mInputThreshold = -62;
+    p.mCurChannel = 2;
+    if (EqBand* b = p.ChannelBands(2)) {
+        for (int i = 0; i < 20; ++i) b[11 + i] = EqBand(i % 4 == 0 ? 4.5f : -2.0f, 5.8f, 20 + i * 900, i != 7, 0);
+    }
     for (int c = 0; c < 16; ++c) {
         p.mCompThreshold[c] = -12.5f;
         p.mCompAttack[c] = 10;
@@ -105,6 +110,11 @@ int main(int argc, char** argv) {
                 CCompressorWnd w;
                 w.SetManager(&em, nullptr);
                 failures += !Shoot(w, name("compressor"), {});
+            }
+            {
+                CCustomEqWnd w;
+                w.SetManager(&em, nullptr);
+                failures += !Shoot(w, name("custom_eq"), {});
             }
             {
                 CNoiseThresholdWnd w;

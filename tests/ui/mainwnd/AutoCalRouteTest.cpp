@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/LoginCloser.h"
 #include "dialogs/AutoCalWnd.h"
 #include "frame/ModelCfg.h"
 #include "kit/Application.h"
@@ -28,6 +29,7 @@ protected:
     static void SetUpTestSuite() { kit::TestDriver::EnsureApplication(); }
     void SetUp() override {
         kit::ResetQuit();
+        testsupport::LoginCloser::Install();
         clock = std::make_unique<platform::ScopedFakeClock>();
         sim::Simulator::Reset();
         // A program instance of its own: its lock, settings and flag files in a fresh folder.

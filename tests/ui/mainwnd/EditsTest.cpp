@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LoginCloser.h"
 #include "controller/ControlLook.h"
 #include "controller/EqualizerManager.h"
 #include "kit/Application.h"
@@ -35,6 +36,7 @@ protected:
     static void SetUpTestSuite() { kit::TestDriver::EnsureApplication(); }
     void SetUp() override {
         kit::ResetQuit();
+        testsupport::LoginCloser::Install();
         clock = std::make_unique<platform::ScopedFakeClock>();
         sim::Simulator::Reset();
         gDevicePaths.clear();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LoginCloser.h"
 #include "controller/EqualizerManager.h"
 #include "kit/Application.h"
 #include "kit/Language.h"
@@ -39,6 +40,7 @@ protected:
     static void SetUpTestSuite() { kit::TestDriver::EnsureApplication(); }
     void SetUp() override {
         kit::ResetQuit();
+        testsupport::LoginCloser::Install();
         clock = std::make_unique<platform::ScopedFakeClock>();
         sim::Simulator::Reset();
         gDevicePaths.clear();
