@@ -19,8 +19,6 @@
 
 namespace {
 
-// The device writes its flash after the last command of a whole configuration.
-constexpr std::uint32_t kWholeFlashSettleMs = 20000;
 constexpr std::uint32_t kAfterWholeSendMs = 200;
 constexpr std::uint32_t kStoredScenePrepareMs = 1000;
 constexpr int kSpeakerPositions = 28;

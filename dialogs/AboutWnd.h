@@ -7,7 +7,7 @@
 
 #include "dialogs/base/DialogFrame.h"
 
-struct Profile;
+class Profile;
 
 class CAboutWnd : public DialogFrame {
 public:

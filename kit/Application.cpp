@@ -19,6 +19,25 @@
 #include "kit/Window.h"
 #include "platform/Clock.h"
 
+// Qt hands a posted event to the receiving thread under its own futex-based lock, which
+// ThreadSanitizer cannot see in an uninstrumented Qt; the wake event says so itself.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KIT_TSAN 1
+#endif
+#endif
+#if !defined(KIT_TSAN) && defined(__SANITIZE_THREAD__)
+#define KIT_TSAN 1
+#endif
+#ifdef KIT_TSAN
+#include <sanitizer/tsan_interface.h>
+#define KIT_HAND_OVER(p) __tsan_release(p)
+#define KIT_TAKE_OVER(p) __tsan_acquire(p)
+#else
+#define KIT_HAND_OVER(p) static_cast<void>(p)
+#define KIT_TAKE_OVER(p) static_cast<void>(p)
+#endif
+
 namespace kit {
 
 namespace {
@@ -74,6 +93,7 @@ bool DispatchOnePosted();
 bool DispatchDueTimers();
 
 bool Waker::event(QEvent* e) {
+    KIT_TAKE_OVER(e);
     if (e->type() != kWakeEvent) return QObject::event(e);
     State().wakePending = false;
     while (DispatchOnePosted()) {
@@ -103,7 +123,11 @@ void EnsureWaker() {
 void Wake() {
     LoopState& s = State();
     if (s.wakePending.exchange(true)) return;
-    if (s.waker) QCoreApplication::postEvent(s.waker, new QEvent(kWakeEvent));
+    if (s.waker) {
+        auto* e = new QEvent(kWakeEvent);
+        KIT_HAND_OVER(e);
+        QCoreApplication::postEvent(s.waker, e);
+    }
     else s.wakePending = false;
 }
 
