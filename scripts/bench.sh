@@ -30,6 +30,12 @@ GOALS = [
     (r"^BM_DragEvent", 0.2), (r"^BM_DragNotificationAndRepaint.*/144", 10.0),
     (r"^OpenCurves", 20.0), (r"^RepaintAllCurves", 16.0),
 ]
+# (benchmark pattern, counter, highest value that meets the goal), from the same texts
+COUNTER_GOALS = [
+    (r"^BM_(Immediate|Queued)Commands", "ratio_to_bare", 1.05), (r"^BM_(Immediate|Queued)Commands", "cpu_pct", 5.0),
+    (r"^BM_Upgrade", "ratio", 1.05), (r"^BM_Upgrade", "progress_updates", 101),
+    (r"^BM_ForcedWindowTransfer", "ratio", 1.02), (r"^BM_ForcedWindowTransfer", "progress_msgs", 101),
+]
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 missed = 0
 for f in sorted(os.listdir(sys.argv[1])):
@@ -48,7 +54,15 @@ for f in sorted(os.listdir(sys.argv[1])):
             "real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads",
             "family_index", "per_family_instance_index")}
         verdict = "no goal stated"
-        if "ratio_to_goal" in counters:
+        judged = [(c, v, counters[c]) for pat, c, v in COUNTER_GOALS if re.search(pat, n) and c in counters]
+        if judged:
+            parts = [f"{c} {x:.4g} (goal <= {v:g}): " + ("met" if x <= v else f"MISSED by {100 * (x / v - 1):.0f}%")
+                     for c, v, x in judged]
+            verdict = "goal " + "; ".join(parts)
+        elif "goal_ms" in counters and "ratio_to_goal" not in counters:
+            g = counters["goal_ms"]
+            verdict = f"goal {g:g} ms: " + ("met" if ms <= g else f"MISSED by {100 * (ms / g - 1):.0f}%")
+        elif "ratio_to_goal" in counters:
             r = counters["ratio_to_goal"]
             verdict = "goal met" if r <= 1 else f"goal MISSED by {100 * (r - 1):.0f}%"
         else:
@@ -56,7 +70,7 @@ for f in sorted(os.listdir(sys.argv[1])):
                 if re.search(pat, n):
                     verdict = f"goal {goal:g} ms: " + ("met" if ms <= goal else f"MISSED by {100 * (ms / goal - 1):.0f}%")
                     break
-        if verdict.startswith("goal") and "MISSED" in verdict: missed += 1
+        if "MISSED" in verdict: missed += 1
         extra = " ".join(f"{k}={v:.4g}" for k, v in sorted(counters.items()))
         print(f"  {n:55s} {ms:10.3f} ms  {verdict}  {extra}")
     # The 16-output refresh: at most a tenth of the plain evaluation.

@@ -14,7 +14,9 @@
 #include "kit/Language.h"
 #include "kit/PaintManager.h"
 #include "kit/Resources.h"
+#include "controller/Login.h"
 #include "kit/TestDriver.h"
+#include "platform/Settings.h"
 #include "ui/MainWnd.h"
 
 namespace {
@@ -30,6 +32,8 @@ void Environment() {
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    // A remembered login, as on an installer's machine: the start-up then opens no login window.
+    SaveStoredCredential(platform::SettingsFilePath(), "bench", "bench");
     kit::TestDriver::EnsureApplication();
     const auto zip = kit::FindResource("ZIPRES", "IDR_Vantrel");
     kit::Skin::SetZip(zip, kit::EmbeddedPassword("IDR_Vantrel"));
