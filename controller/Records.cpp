@@ -435,6 +435,21 @@ void EqualizerManager::ReadDspValueCallback(std::uint32_t id, platform::Payload*
         if (Value(payload, &v)) SetAmpButton(v == 0);
         return;
 
+    case 0x40: {  // DSP_INPUT_CH_DISTORT: clip flags for the mixer's lamps
+        const auto* r = Rec<DspInDistortRecord>(payload);
+        if (!r || r->source < 0 || r->source >= kInputSources) return;
+        const int last = std::min({r->last, kMixInputs - 1, kReplyMaxChannels - 1});
+        for (int c = std::max(r->first, 0); c <= last; ++c) mCurProfile.mInDistort[r->source][c] = r->flags[c];
+        return;
+    }
+    case 0x41: {  // DSP_OUTPUT_CH_DISTORT
+        const auto* r = Rec<DspOutDistortRecord>(payload);
+        if (!r || r->source < 0 || r->source >= kInputSources) return;
+        const int last = std::min({r->last, kEqOutputs - 1, kReplyMaxChannels - 1});
+        for (int c = std::max(r->first, 0); c <= last; ++c) mCurProfile.mOutDistort[r->source][c] = r->flags[c];
+        return;
+    }
+
     case 0x45: {  // DSP_REM_OUT
         const auto* r = Rec<DspBytePairRecord>(payload);
         if (!r) return;

@@ -569,8 +569,8 @@ void CMixerWnd::OnStatusReadTimer() {
     // Without own inputs there is nothing to ask; a busy or silent device is not asked
     // again until the queue has drained.
     if (!m_pDeviceLink || mInputCount <= 0 || !m_pDeviceLink->mQueueIdle) return;
-    m_pDeviceLink->Get_InDistort(0, mSource, 0, mInputCount - 1);
-    m_pDeviceLink->Get_OutDistort(0, mSource, 0, CurModelCfg().mMIXER_MAX_OUTPUT_CH - 1);
+    m_pDeviceLink->Get_InDistort(0, mSource, 0, mInputCount - 1, false);
+    m_pDeviceLink->Get_OutDistort(0, mSource, 0, CurModelCfg().mMIXER_MAX_OUTPUT_CH - 1, false);
 }
 
 std::intptr_t CMixerWnd::HandleCustomMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,

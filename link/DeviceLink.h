@@ -388,8 +388,9 @@ public:
     bool Get_Compressor(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
     bool Amp_Mute_Ctrl(std::int32_t mute, bool immediate);
     bool Get_Amp_Mute();
-    bool Get_InDistort(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
-    bool Get_OutDistort(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last);
+    bool Get_InDistort(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last, bool immediate);
+    bool Get_OutDistort(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,
+                        bool immediate);
     bool Set_MemData(std::uint32_t address, std::uint32_t data, bool immediate);  // little-endian words
     bool Get_MemData(std::uint32_t address);
     bool Spk_Dist_Ctrl(std::int32_t scene, std::int32_t source, std::int32_t first, std::int32_t last,

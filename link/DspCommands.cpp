@@ -530,13 +530,13 @@ bool DeviceLink::Get_Amp_Mute() {
     return SendDsp(DSP_AMP_MUTE, OP_GET, {}, true);
 }
 
-bool DeviceLink::Get_InDistort(i32 scene, i32 source, i32 first, i32 last) {
+bool DeviceLink::Get_InDistort(i32 scene, i32 source, i32 first, i32 last, bool immediate) {
     DebugLog(L"Get_InDistort: source(%d), channel(%d~%d)\n", source, first, last);
-    return SendDsp(DSP_INPUT_CH_DISTORT, OP_GET, Bytes({scene, source, first, last}), true);
+    return SendDsp(DSP_INPUT_CH_DISTORT, OP_GET, Bytes({scene, source, first, last}), immediate);
 }
-bool DeviceLink::Get_OutDistort(i32 scene, i32 source, i32 first, i32 last) {
+bool DeviceLink::Get_OutDistort(i32 scene, i32 source, i32 first, i32 last, bool immediate) {
     DebugLog(L"Get_OutDistort: source(%d), channel(%d~%d)\n", source, first, last);
-    return SendDsp(DSP_OUTPUT_CH_DISTORT, OP_GET, Bytes({scene, source, first, last}), true);
+    return SendDsp(DSP_OUTPUT_CH_DISTORT, OP_GET, Bytes({scene, source, first, last}), immediate);
 }
 
 // ---- DSP memory -------------------------------------------------------------------------

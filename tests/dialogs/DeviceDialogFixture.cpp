@@ -8,6 +8,7 @@
 #include "kit/Application.h"
 #include "kit/Control.h"
 #include "kit/Types.h"
+#include "controller/WindowMessages.h"
 #include "kit/controls/Slider.h"
 #include "ui/controls/SButton.h"
 #include "ui/controls/UIEqualizer.h"
@@ -24,6 +25,13 @@ public:
         if (kit::EqualsNoCase(tag, "Curve")) return new UIEqualizer();
         return nullptr;
     }
+    // Device records reach the controller as they do through the main window.
+    std::intptr_t HandleCustomMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t, platform::Payload* payload,
+                                      bool&) override {
+        if (records && msg == WM_READ_DSP_VALUE) records->ReadDspValueCallback(static_cast<std::uint32_t>(wParam), payload);
+        return 0;
+    }
+    EqualizerManager* records = nullptr;
 };
 }  // namespace
 
@@ -57,6 +65,10 @@ void DeviceDialogTest::TearDown() {
     sim::Simulator::Reset();
     DialogsTest::TearDown();
     SetModelTableForTest({});
+}
+
+void DeviceDialogTest::RouteDspRecordsToController() {
+    if (auto* o = dynamic_cast<MainLikeOwner*>(owner.get())) o->records = em.get();
 }
 
 std::vector<std::string> DeviceDialogTest::Sent() {

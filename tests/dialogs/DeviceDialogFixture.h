@@ -23,6 +23,8 @@ protected:
     virtual void AdjustModel(ModelCfg&) {}
 
     EqualizerManager& M() { return *em; }
+    // Hands the device's DSP records to the controller, as the main window does.
+    void RouteDspRecordsToController();
     // Every frame written since the last call (or the set-up), in order; waits until the
     // link has written all it queued.
     std::vector<std::string> Sent();

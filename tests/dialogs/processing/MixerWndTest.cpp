@@ -1,5 +1,5 @@
 // The mixer against the simulated device: cells ticked, dragged and typed, bridged
-// partners, clearing, input phase, cross-source feeds and the rows a source shows.
+// partners, clearing, input phase, cross-source feeds, the rows a source shows and the clip lamps.
 #include <gmock/gmock.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "kit/controls/Combo.h"
 #include "kit/controls/Slider.h"
 #include "model/Profile.h"
+#include "sim/Sim.h"
 
 namespace dlgtest {
 namespace {
@@ -185,6 +186,36 @@ TEST_F(MixerTest, AFeedMakesItsPartnerFollowOnTheSameSource) {
     });
     EXPECT_THAT(first, ElementsAre("00 AA 55 08 01 4D BB 00 04 04 00 08 DF", "00 AA 55 08 01 4D BB 00 04 04 01 09 DD"));
     EXPECT_THAT(second, IsEmpty());
+}
+
+// The device's clip flags reach the lamps: each status tick queues both requests, the
+// replies land in the live Profile and the following tick paints them.
+TEST_F(MixerTest, LampsShowTheClipFlagsTheDeviceReports) {
+    sim::Device* dev = sim::Simulator::Find("sim:0");
+    ASSERT_NE(dev, nullptr);
+    dev->SetSetting(sim::kCmdDsp, 0x40, {1}, kLow * 64 + 3);
+    dev->SetSetting(sim::kCmdDsp, 0x41, {1}, kLow * 64 + 6);
+    RouteDspRecordsToController();
+    std::vector<std::string> sent;
+    Run(kLow, [&](CMixerWnd& w, kit::TestDriver& d) {
+        EXPECT_EQ(w.FindControl("in_distort_3")->GetBkImage(), "on.png");
+        d.Advance(clock.clock, 999);
+        EXPECT_THAT(Sent(), IsEmpty());
+        d.Advance(clock.clock, 1);
+        sent = Sent();
+        d.Pump();
+        EXPECT_EQ(P().mInDistort[kLow][3], 1);
+        EXPECT_EQ(P().mInDistort[kLow][2], 0);
+        EXPECT_EQ(P().mOutDistort[kLow][6], 1);
+        EXPECT_EQ(P().mOutDistort[kLow][5], 0);
+        d.Advance(clock.clock, 1000);
+        Sent();
+        EXPECT_EQ(w.FindControl("in_distort_3")->GetBkImage(), "off.png");
+        EXPECT_EQ(w.FindControl("in_distort_2")->GetBkImage(), "on.png");
+        EXPECT_EQ(w.FindControl("out_distort_6")->GetBkImage(), "off.png");
+        EXPECT_EQ(w.FindControl("out_distort_5")->GetBkImage(), "on.png");
+    });
+    EXPECT_THAT(sent, ElementsAre("00 AA 55 07 01 40 66 00 04 00 07 47", "00 AA 55 07 01 41 66 00 04 00 0F 3E"));
 }
 
 TEST_F(MixerTest, RowsShownBySource) {
