@@ -1,0 +1,2 @@
+// Journey: Dialogs (filled in by its own work).
+#include "tests/journeys/Journey.h"

@@ -1,0 +1,2 @@
+// Journey: Faults (filled in by its own work).
+#include "tests/journeys/Journey.h"
