@@ -437,7 +437,8 @@ public:
     //    asked (reset), and closes the busy window.
     static constexpr int kBridgeWaitRounds = 100;
     static constexpr int kResetWaitRounds = 600;
-    void StartEditWorker(std::function<void()> uiWork, int waitRounds, bool rebuildMonitors);
+    // False, and no busy window, while the previous worker runs.
+    bool StartEditWorker(std::function<void()> uiWork, int waitRounds, bool rebuildMonitors);
     static void EditWorkerThread(void* manager);
     static void SetBridgeThread(void* manager);    // the bridge's worker
     static void ResetOutputThread(void* manager);  // the output reset's worker
