@@ -223,19 +223,20 @@ def toolbar():
         el("Edit", name="edit_acc", text="0", tooltip="${tip_acc}", **edit_look(width=72)),
         spacer(),
         el("VerticalLayout", [
-            el("SButton", name="ch_select_0", text="${ch_page_0}", width=112, height=22, selected=True,
+            el("SButton", name="ch_select_0", text="${ch_page_0}", width=112, selected=True,
                tooltip="${tip_ch_page}", **sbutton_look(selected_fill=T["raised"], selected_text=T["accent"])),
             el("HorizontalLayout", [
                 el("Control", name="ch_show_hl_0", height=2, bkcolor=T["accent"])], height=2),
         ], width=112, height=24),
         spacer(8),
         el("VerticalLayout", [
-            el("SButton", name="ch_select_1", text="${ch_page_1}", width=112, height=22,
+            el("SButton", name="ch_select_1", text="${ch_page_1}", width=112,
                tooltip="${tip_ch_page}", **sbutton_look(selected_fill=T["raised"], selected_text=T["accent"])),
             el("HorizontalLayout", [
                 el("Control", name="ch_show_hl_1", height=2, bkcolor=T["accent"], visible=False)], height=2),
         ], width=112, height=24),
     ]
+    # The page buttons take what their bar leaves, so the two stay inside 24 at every DPI.
     return el("HorizontalLayout", items, name="toolbar", height=24)
 
 
@@ -412,7 +413,7 @@ def band_table():
     col_w = 44
     head = el("VerticalLayout", [
         label("label_band", "${band}", height=22, font=3),
-        label("label_band_gain_axis", "dB", height=44, font=3),
+        label("label_band_gain_axis", "dB", height=42, font=3),
         label("label_band_freq", "Hz", height=24, font=3),
         label("label_band_q", "Q", height=24, font=3),
         label("label_band_gain", "dB", height=24, font=3),
@@ -423,7 +424,7 @@ def band_table():
             el("SButton", name="pt_enable_%d" % b, userdata=b, text=str(b + 1), height=22, font=3,
                tooltip="${tip_band_enable}", selected=True,
                **sbutton_look(selected_fill=T["raised"], selected_text=T["text"])),
-            el("Slider", name="eq_slider_%d" % b, userdata=b, height=44, min=-180, max=120, value=0, step=1,
+            el("Slider", name="eq_slider_%d" % b, userdata=b, height=42, min=-180, max=120, value=0, step=1,
                tooltip="${tip_band_gain}", **slider_look(horizontal=False)),
             el("Edit", name="eq_freq_%d" % b, userdata=b, text="1000", tooltip="${tip_band_freq}",
                **dict(edit_look(font=3, align="center"), textpadding="2,0,2,0")),
@@ -472,9 +473,9 @@ def main_layout():
         toolbar(),
         graph_row,
         band_table(),
-        el("HorizontalLayout", name="channel_settings", height=232),
+        el("HorizontalLayout", name="channel_settings", height=240),
         status_row(),
-    ], name="body", inset="12,10,12,10", childpadding=10, bkcolor=T["bg"])
+    ], name="body", inset="12,10,12,10", childpadding=8, bkcolor=T["bg"])
     root = el("VerticalLayout", [title_bar(), rule_h(), body], name="root", bkcolor=T["bg"], bordersize=1,
               bordercolor=T["rule"])
     fonts = [el("Font", id=i, name="DejaVu Sans", size=s, bold=b or None, default=d or None)
@@ -495,9 +496,9 @@ def strip(ch):
         options.append(el("HorizontalLayout", opts, name=panel % ch, userdata=ch, height=20, visible=False))
     rows = [
         el("HorizontalLayout", [
-            el("SButton", name="ch_enable_%d" % ch, userdata=ch, text="CH%d" % (ch + 1), width=48, height=24,
+            el("SButton", name="ch_enable_%d" % ch, userdata=ch, text="CH%d" % (ch + 1), width=44, height=24,
                tooltip="${tip_ch_enable}", **dict(sbutton_look(), font=4)),
-            spacer(3),
+            spacer(2),
             el("Option", name="ch_show_%d" % ch, userdata=ch, width=18, height=24, selected=True,
                tooltip="${tip_ch_show}", normalimage="file='eye_off.png' dest='1,4,17,20'",
                selectedimage="file='eye_on.png' dest='1,4,17,20'"),
@@ -506,7 +507,7 @@ def strip(ch):
                tooltip="${tip_ch_link}", normalimage="file='link_off.png' dest='2,4,18,20'",
                selectedimage="file='link_on.png' dest='2,4,18,20'"),
         ], height=24),
-        el("Button", name="ch_output_btn_%d" % ch, userdata=ch, text="${empty}", height=46, font=3,
+        el("Button", name="ch_output_btn_%d" % ch, userdata=ch, text="${empty}", height=36, font=3,
            wordbreak=True, tooltip="${tip_ch_output}", textpadding="3,1,3,1",
            **dict(button_look(), textcolor=T["text2"])),
         el("HorizontalLayout", [
@@ -522,7 +523,7 @@ def strip(ch):
             el("Option", name="ch_solo_%d" % ch, userdata=ch, text="S", width=24, height=24, tooltip="${tip_ch_solo}",
                **dict(option_look(), **small)),
             spacer(3),
-            el("Option", name="ch_phase_%d" % ch, userdata=ch, text="\u00D8", height=24,
+            el("Option", name="ch_phase_%d" % ch, userdata=ch, text="${positive_phase}", height=24,
                tooltip="${tip_ch_phase}", **dict(option_look(selected_fill=T["raised"],
                                                              selected_text=T["accent"]), **small)),
         ], height=24),
@@ -541,7 +542,7 @@ def strip(ch):
                step=21, tooltip="${tip_ch_delay}", **slider_look()),
         ], name="container_ch_delay_%d" % ch, userdata=ch, height=14, visible=False),
     ] + options
-    return el("VerticalLayout", rows, name="ch_strip_%d" % ch, userdata=ch, childpadding=3)
+    return el("VerticalLayout", rows, name="ch_strip_%d" % ch, userdata=ch, childpadding=2)
 
 
 def channel_settings():
@@ -920,14 +921,16 @@ def write_language_blocks():
         path = os.path.join(ROOT, "lan", name)
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        if BEGIN in text:
-            head, rest = text.split(BEGIN, 1)
-            tail = rest.split(END, 1)[1].lstrip("\n")
-            text = head.rstrip(" ") + tail
         block = [BEGIN] + ["  <Text key=%s value=%s/>" % (quoteattr(k), quoteattr(v[li])) for k, v in TEXTS.items()]
         block.append(END)
-        idx = text.rindex("</Language>")
-        text = text[:idx] + "\n".join(block) + "\n" + text[idx:]
+        if BEGIN in text:
+            # In place, so the other areas' blocks keep their order.
+            head, rest = text.split(BEGIN, 1)
+            tail = rest.split(END, 1)[1]
+            text = head + "\n".join(block) + tail
+        else:
+            idx = text.rindex("</Language>")
+            text = text[:idx] + "\n".join(block) + "\n" + text[idx:]
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
 
