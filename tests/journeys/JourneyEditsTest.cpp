@@ -106,13 +106,17 @@ protected:
         return c ? c->GetText() : "<no " + name + ">";
     }
 
+    // The device holds the band as the live profile has it.
+    void ExpectBandStored(int ch, int b) {
+        const EqBand& l = Live().mEqBands[ch][b];
+        const Bytes want = dspwire::Eq(DspWireConfig{}, 0, 0, ch, b, l.freq, l.Q, l.gain, l.type);
+        EXPECT_EQ(sim_->Param(0, 0x06, 0, ch, b), Bytes(want.begin() + 4, want.end())) << "band " << b;
+    }
     // The band as the device, the live profile and the band table hold it.
     void ExpectBandAgrees(int ch, int b, const char* what) {
+        SCOPED_TRACE(what);
         const StoredBand d = DecodeBand(sim_->Param(0, 0x06, 0, ch, b));
-        const EqBand& l = Live().mEqBands[ch][b];
-        DspWireConfig wire;
-        const Bytes want = dspwire::Eq(wire, 0, 0, ch, b, l.freq, l.Q, l.gain, l.type);
-        EXPECT_EQ(sim_->Param(0, 0x06, 0, ch, b), Bytes(want.begin() + 4, want.end())) << what << ": device and profile";
+        ExpectBandStored(ch, b);
         EXPECT_EQ(Text("eq_freq_" + std::to_string(b)), std::to_string(d.freq)) << what;
         EXPECT_EQ(Text("eq_q_" + std::to_string(b)), Format("%.2f", d.q)) << what;
         EXPECT_EQ(Text("eq_gain_" + std::to_string(b)), Format("%.1f", d.gain)) << what;
@@ -127,6 +131,16 @@ protected:
         EXPECT_EQ(ChosenValue(side + "_type"), d.type) << what;
         EXPECT_EQ(ChosenValue(side + "_slop"), d.slope) << what;
         EXPECT_EQ(Text(side + "_freq"), std::to_string(d.freq) + "Hz") << what;
+    }
+
+    // The crossover the device holds for `ch` is the live one.
+    void ExpectFilterStored(int ch) {
+        const Crossover& x = Live().mChannels[ch].crossover;
+        EXPECT_EQ(sim_->Param(0, 0x05, 0, ch),
+                  (Bytes{static_cast<std::uint8_t>(x.HpType()), static_cast<std::uint8_t>(x.HpFs() >> 8),
+                         static_cast<std::uint8_t>(x.HpFs()), static_cast<std::uint8_t>(x.HpSlope()),
+                         static_cast<std::uint8_t>(x.LpType()), static_cast<std::uint8_t>(x.LpFs() >> 8),
+                         static_cast<std::uint8_t>(x.LpFs()), static_cast<std::uint8_t>(x.LpSlope())}));
     }
 
     sim::Device* sim_ = nullptr;
@@ -255,6 +269,70 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  EXPECT_NE(live.mChannels[3].solo, 0);
                  EXPECT_TRUE(Selected("ch_solo_3"));
              }},
+            {"pair 2 bridged", [&] { driver->Click("ch_bridge_2"); }, 0x4C, -1, 1,
+             [&] {
+                 // Count of pairs, then one flag per pair.
+                 const Bytes b = dev.Param(0, 0x4C, 0);
+                 ASSERT_GE(b.size(), 4u);
+                 EXPECT_EQ(b[1 + 2], 1);
+                 EXPECT_EQ(b[1 + 0], 0);
+                 EXPECT_NE(live.mBridge[2], 0);
+                 EXPECT_TRUE(Selected("ch_bridge_2"));
+                 // The bridged half takes the master's settings, on the device too.
+                 EXPECT_EQ(dev.Param(0, 0x08, 0, 5), dev.Param(0, 0x08, 0, 4));
+                 EXPECT_EQ(dev.Param(0, 0x05, 0, 5), dev.Param(0, 0x05, 0, 4));
+                 EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
+             }},
+            {"outputs 1 and 2 linked in the link dialog", [&] { driver->Click("btn_link_select"); }, 0x0E, -1, 1,
+             [&] {
+                 // Link flag, pair count, then the pairs.
+                 const Bytes b = dev.Param(0, 0x0E, 0);
+                 EXPECT_EQ(b, (Bytes{1, 1, 1, 0}));
+                 EXPECT_EQ(dev.Param(0, 0x0F, 0), Bytes{1});  // and locked
+                 EXPECT_TRUE(live.mLinkMode);
+                 EXPECT_EQ(live.mLinkPartner[0], 1);
+                 EXPECT_EQ(live.mLinkPartner[1], 0);
+                 EXPECT_TRUE(Selected("btn_link_output"));
+                 EXPECT_TRUE(Selected("btn_lock_output"));
+                 // Output 2 takes output 1's EQ and crossover, on the device too; gain and
+                 // delay keep their difference (this model links them with their delta).
+                 EXPECT_EQ(live.mEqBands[1][kBand], live.mEqBands[0][kBand]);
+                 EXPECT_EQ(live.mChannels[1].crossover.HpType(), live.mChannels[0].crossover.HpType());
+                 ExpectFilterStored(1);
+                 ExpectBandStored(1, kBand);
+                 EXPECT_EQ(live.mChannels[1].gain, -6.0f);
+                 EXPECT_EQ(StoredGainDb(dev.Param(0, 0x08, 0, 1)), -6);
+                 EXPECT_EQ(Text("edit_ch_volume_1"), "-6dB");
+                 EXPECT_EQ(Text("edit_ch_delay_1"), "34 cm");
+             }},
+            {"outputs reset to their defaults (confirmed)", [&] { driver->Click("btn_reset_output"); }, 0x0E, -1, 1,
+             [&] {
+                 EXPECT_EQ(dev.Param(0, 0x0E, 0), (Bytes{0, 0}));
+                 EXPECT_EQ(dev.Param(0, 0x0F, 0), Bytes{0});
+                 const Bytes bridge = dev.Param(0, 0x4C, 0);
+                 ASSERT_GE(bridge.size(), 4u);
+                 EXPECT_EQ(bridge[1 + 2], 0);
+                 EXPECT_FALSE(live.mLinkMode);
+                 EXPECT_EQ(live.mBridge[2], 0);
+                 EXPECT_FALSE(Selected("btn_link_output"));
+                 EXPECT_FALSE(Selected("ch_bridge_2"));
+                 for (int ch = 0; ch < cfg.mOUT_CHANNEL_NUMBER; ++ch) {
+                     SCOPED_TRACE(ch);
+                     EXPECT_EQ(dev.Param(0, 0x0D, 0, ch), Bytes{static_cast<std::uint8_t>(live.mOutputs[ch])});
+                     ExpectFilterStored(ch);
+                 }
+                 ExpectFilterAgrees(0, true, "reset hp");
+                 ExpectFilterAgrees(0, false, "reset lp");
+                 EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
+             }},
+        };
+        // The link dialog is answered as a user does: the first pair ticked, then confirm.
+        modals->code = [&](kit::WindowBase& w) {
+            if (w.GetWindowClassName() != "CMsgLinkSelWnd") return 1;
+            kit::TestDriver d(w);
+            d.Click("check_box_0");
+            d.Click("confirm_btn");
+            return -1;
         };
         for (const Edit& e : edits) {
             SCOPED_TRACE(e.what);
