@@ -158,6 +158,14 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
         UIEqualizer* graph = Graph();
         ASSERT_NE(graph, nullptr);
         constexpr int kBand = 10;
+        // Read back: the strips and the crossover of output 1 as the device holds them, the
+        // delays in the unit the unit box shows.
+        EXPECT_EQ(Text("edit_ch_volume_1"), "0dB");
+        EXPECT_EQ(Text("comb_ch_unit"), "${unit_ms}");
+        EXPECT_EQ(Text("edit_ch_delay_1"), "0.000 ms");
+        ExpectFilterAgrees(0, true, "read back hp");
+        ExpectFilterAgrees(0, false, "read back lp");
+        EXPECT_EQ(Text("hp_slop"), "${slope_off}");
 
         struct Edit {
             const char* what;
@@ -346,7 +354,6 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
             else EXPECT_GE(SetsFor(e.sub, e.ch), 1u);
             e.agree();
         }
-        for (auto& s : modals->shown) std::printf("modal %s '%s'\n", s.window.c_str(), s.text.c_str());
     });
 }
 
