@@ -172,7 +172,10 @@ std::int32_t EqualizerManager::PC_UI_Status_Init() {
     DebugLog(L"PC_UI_Status_Init\n");
     mDeviceLink.PC_Connect(1);
     if (mDeviceLink.mLoginValue == 0) mDeviceLink.mLoginValue = mGetRememberedAuthValue ? mGetRememberedAuthValue() : 0;
-    const bool answered = mDeviceLink.Hand_Connect(mDeviceLink.mLoginValue);
+    bool answered = mDeviceLink.Hand_Connect(mDeviceLink.mLoginValue);
+    // A reply lost or corrupted on the way is asked for once more: a device plugged in
+    // would otherwise stay unconnected, and on a hot plug nobody is told.
+    if (!answered) answered = mDeviceLink.Hand_Connect(mDeviceLink.mLoginValue);
     DebugLog(L"Handshake_Connect ret=%d, model=%d, normal_mode=%d\n", answered ? 1 : 0, mDeviceLink.mDeviceModel.load(),
              mDeviceLink.mNormalMode.load() ? 1 : 0);
     if (!answered) return HANDSHAKE_NO_ANSWER;
@@ -200,19 +203,11 @@ std::int32_t EqualizerManager::SyncCurrentScene() {
 
     // Band and input counts come from the model; the user-interface thread does not change
     // them while the busy window is up.
-    const std::vector<ReadRequest> table = BuildLiveReadBack(CurModelCfg(), mCurProfile);
-    int misses = 0;
-    for (const ReadRequest& r : table) {
-        if (IssueReadRequest(mDeviceLink, r)) {
-            misses = 0;
-            continue;
-        }
-        // A single miss leaves that value as it was; a device that misses twice in a row has
-        // gone silent, and waiting out every remaining request would take half an hour.
-        if (++misses >= kMissesBeforeGivingUp) {
-            DebugLog(L"SyncCurrentScene: %d requests in a row unanswered, stop\n", misses);
-            return SYNC_NO_ANSWER;
-        }
+    // A device that misses twice in a row has gone silent: waiting out every remaining
+    // request would take half an hour.
+    if (!RunReadBack(mDeviceLink, BuildLiveReadBack(CurModelCfg(), mCurProfile))) {
+        DebugLog(L"SyncCurrentScene: %d requests in a row unanswered, stop\n", kMissesBeforeGivingUp);
+        return SYNC_NO_ANSWER;
     }
     DebugLog(L"PC_UI_Status_Init done\n");
     return SYNC_DONE;

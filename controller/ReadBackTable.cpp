@@ -73,6 +73,12 @@ std::vector<ReadRequest> BuildLiveReadBack(const ModelCfg& cfg, const Profile& p
     return t;
 }
 
+bool RunReadBack(DeviceLink& link, const std::vector<ReadRequest>& table) {
+    for (const ReadRequest& r : table)
+        if (!IssueReadRequest(link, r) && !IssueReadRequest(link, r)) return false;
+    return true;
+}
+
 bool IssueReadRequest(DeviceLink& l, const ReadRequest& r) {
     using K = ReadKind;
     switch (r.kind) {

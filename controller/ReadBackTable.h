@@ -34,6 +34,12 @@ std::vector<ReadRequest> BuildLiveReadBack(const ModelCfg& cfg, const Profile& p
 // Sends one request and waits for its reply. True when the reply came.
 bool IssueReadRequest(DeviceLink& link, const ReadRequest& r);
 
+// Issues `table` in order. A request left without an answer (lost, or with a checksum that
+// did not match) is asked once more, so that no value stays shown that the device does not
+// hold; when the second asking goes unanswered too, the device has gone silent and the run
+// stops there: false.
+bool RunReadBack(DeviceLink& link, const std::vector<ReadRequest>& table);
+
 // -1 device older than the carried version, 0 equal, 1 newer.
 int CompareVersions(std::int32_t deviceMain, std::int32_t deviceSub, std::int32_t carriedMain,
                     std::int32_t carriedSub);

@@ -272,16 +272,9 @@ bool EqualizerManager::ReadSceneFromDevice(int s) {
     DebugLog(L"read scene sceneId(%d)\n", s);
     mDeviceLink.ReadScene(s, 255);
     platform::SleepMs(kStoredScenePrepareMs);
-    int misses = 0;
-    for (const ReadRequest& r : StoredSceneReadBack(CurModelCfg(), mCurProfile, s)) {
-        if (IssueReadRequest(mDeviceLink, r)) {
-            misses = 0;
-        } else if (++misses >= 2) {
-            DebugLog(L"ReadSceneFromDevice: %d requests in a row unanswered, stop\n", misses);
-            return false;
-        }
-    }
-    return true;
+    if (RunReadBack(mDeviceLink, StoredSceneReadBack(CurModelCfg(), mCurProfile, s))) return true;
+    DebugLog(L"ReadSceneFromDevice: %d requests in a row unanswered, stop\n", 2);
+    return false;
 }
 
 // ---- showing the live Profile ------------------------------------------------------------

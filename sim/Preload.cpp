@@ -63,15 +63,24 @@ extern "C" int korvel_sim_hotplug_fd(void) {
             return;
         }
         c.fd = ep;
-        sim::Simulator::SetPlugListener([](const std::string& path, std::uint16_t vid, std::uint16_t pid, bool arrived) {
-            Channel& ch = TheChannel();
-            std::lock_guard<std::mutex> g(ch.lock);
-            ch.pending.push_back(Notice{arrived, path, vid, pid});
-            const std::uint64_t one = 1;
-            (void)!write(ch.notice, &one, sizeof one);
-        });
     });
-    return TheChannel().fd;
+    Channel& c = TheChannel();
+    if (c.fd < 0) return -1;
+    // Every opening takes the listener again (a test process runs the program more than once
+    // and resets the simulator in between, which forgets the listener); notices left over
+    // were meant for the previous opener.
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        c.pending.clear();
+    }
+    sim::Simulator::SetPlugListener([](const std::string& path, std::uint16_t vid, std::uint16_t pid, bool arrived) {
+        Channel& ch = TheChannel();
+        std::lock_guard<std::mutex> g(ch.lock);
+        ch.pending.push_back(Notice{arrived, path, vid, pid});
+        const std::uint64_t one = 1;
+        (void)!write(ch.notice, &one, sizeof one);
+    });
+    return c.fd;
 }
 
 extern "C" int korvel_sim_hotplug_next(int* arrived, char* path, unsigned long pathSize, unsigned short* vendorId,

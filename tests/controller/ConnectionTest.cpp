@@ -377,11 +377,12 @@ TEST_F(ConnectionTest, SilentHandshakeDisconnectsAndTellsOnlyWhenAsked) {
         if (showFail) want.push_back("CONNECT_FAIL");
         want.push_back("DISCONNECTED");
         EXPECT_EQ(Events({"SHOW_LOADING", "CLOSE_LOADING", "CONNECT_FAIL", "DISCONNECTED", "CONNECTED"}), want);
-        // Nothing is asked after the handshake went unanswered (the goodbye aside).
+        // Nothing is asked after the handshake went unanswered twice (the goodbye aside).
         std::vector<std::string> frames = HostFrames();
-        ASSERT_GE(frames.size(), 2u);
+        ASSERT_GE(frames.size(), 3u);
         EXPECT_EQ(frames[1], "03 08 bb 00 00 00 00 00");
-        for (std::size_t i = 2; i < frames.size(); ++i) EXPECT_EQ(frames[i], "03 1f bb 00");
+        EXPECT_EQ(frames[2], "03 08 bb 00 00 00 00 00");
+        for (std::size_t i = 3; i < frames.size(); ++i) EXPECT_EQ(frames[i], "03 1f bb 00");
         host.reset();
     }
 }
@@ -478,16 +479,41 @@ TEST_F(ConnectionTest, TwoUnansweredReadsEndTheReadBack) {
               (std::vector<std::string>{"CLOSE_LOADING", "CONNECT_FAIL", "DISCONNECTED"}));
 }
 
-TEST_F(ConnectionTest, OneUnansweredReadIsSkipped) {
-    sim::DeviceConfig cfg;
-    cfg.faults.push_back({sim::FaultRule::Kind::Drop, sim::kCmdDsp, 0x04, sim::kOpGet, 0, 1});
-    sim::Device& dev = Plug(cfg);
-    dev.SetSetting(sim::kCmdDsp, 0x04, {1});
-    OpenHost();
-    ConnectFirst();
-    EXPECT_FALSE(M().mCurProfile.mMainMute);  // the value stays as it was
-    EXPECT_EQ(M().mCurProfile.mDevModelId, 95);
-    EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_connected}");
+// A reply lost once, or corrupted once, is asked for again: the device connects, and the
+// value shown is the device's, never the one from before the read-back.
+TEST_F(ConnectionTest, AReplyLostOrCorruptedOnceIsAskedAgain) {
+    struct Case {
+        const char* what;
+        sim::FaultRule::Kind kind;
+        std::uint8_t cmd, sub, op;
+        const char* asked;  // the frame asked twice
+    } cases[] = {
+        {"main mute read lost", sim::FaultRule::Kind::Drop, sim::kCmdDsp, 0x04, sim::kOpGet, "01 04 66"},
+        {"main mute read corrupted", sim::FaultRule::Kind::BadChecksum, sim::kCmdDsp, 0x04, sim::kOpGet, "01 04 66"},
+        {"handshake lost", sim::FaultRule::Kind::Drop, sim::kCmdMcu, 0x08, sim::kOpSet, "03 08 bb"},
+        {"handshake corrupted", sim::FaultRule::Kind::BadChecksum, sim::kCmdMcu, 0x08, sim::kOpSet, "03 08 bb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Simulator::Reset();
+        ClearDeviceState();
+        sim::DeviceConfig cfg;
+        cfg.faults.push_back({c.kind, c.cmd, c.sub, c.op, 0, 1});
+        sim::Device& dev = Plug(cfg);
+        dev.SetSetting(sim::kCmdDsp, 0x04, {1});
+        OpenHost();
+        sim::Simulator::ClearTrace();
+        ConnectFirst();
+        EXPECT_TRUE(M().mCurProfile.mMainMute);
+        int asked = 0;
+        for (const std::string& f : HostFrames())
+            if (f.rfind(c.asked, 0) == 0) ++asked;
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(M().mCurProfile.mDevModelId, 95);
+        EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_connected}");
+        EXPECT_TRUE(boxes->texts.empty());
+        host.reset();
+    }
 }
 
 TEST_F(ConnectionTest, QueueFallingSilentDisconnects) {
