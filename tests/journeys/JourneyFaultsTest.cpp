@@ -332,10 +332,12 @@ TEST_F(Faults, UnplugDuringScenesBadChecksumsAndASilentDevice) {
 
         // ---- the device stops answering while the user edits ----------------------------
         dev.AddFault({.kind = sim::FaultRule::Kind::Drop, .count = -1});
+        sim::Simulator::ClearTrace();
         TypeInto("edit_ch_volume_5", "-3");
         driver->Click("ch_mute_6");
         Settle();
         // Two commands unanswered: the queue is given up and the user told.
+        EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdDsp), 2u);
         EXPECT_TRUE(Has(Told(), "${device_connect_fail}"));
         EXPECT_FALSE(em.GetDeviceLink()->IsDeviceOpen());
         EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_disconnected}");
