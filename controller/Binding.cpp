@@ -85,6 +85,11 @@ void EqualizerManager::Init(kit::PaintManager* paintManager, kit::WindowHandle m
         look::SetVisible(Ctl("option_noise"), true);
         look::SetSelectedState(Ctl("option_noise"), true);
     }
+    // The tool-row buttons of the optional dialogs: the skin holds them hidden, so without
+    // this a model that has the dialog could never open it from its button.
+    look::SetVisible(Ctl("btn_irc"), cfg.mENABLE_AUTO_CALIBRATION);
+    look::SetVisible(Ctl("btn_costom_eq"), cfg.mENABLE_CUSTOM_EQ);
+    look::SetVisible(Ctl("btn_compressor"), cfg.mENABLE_COMPRESSOR || cfg.mENABLE_COMPRESSOR2);
     // 12. the strips.
     const int n = cfg.mOUT_CHANNEL_NUMBER;
     for (int c = 0; c < n; ++c) {

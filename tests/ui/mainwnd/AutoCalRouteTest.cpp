@@ -97,6 +97,7 @@ TEST_F(AutoCalRoute, MenuAndButtonOpenTheDialog) {
     CloseWhenOpen();
     kit::Control* button = wnd->FindControl("btn_irc");
     ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->IsVisible());  // the model has the calibration: its button is offered
     button->SendNotify("click");
     kit::TestDriver::PumpAll();
     EXPECT_TRUE(opened);
