@@ -241,7 +241,9 @@ void CMainWnd::OnMenuCommand(platform::Payload* payload) {
 void CMainWnd::ChangeLanguage(const std::string& name, const std::string& index) {
     const std::string settings = platform::SettingsFilePath();
     DebugLog(L"change language to %S - %S\n", name, index);
-    kit::Language::Select(name);
+    // A language this model does not load stays unchosen: written, it would bring up
+    // another language at the next start than the one shown now.
+    if (!kit::Language::Select(name)) return;
     platform::WriteProfileString(settings, "config", "lan", index);
     GetPaintManager().Invalidate();
     GetPaintManager().NeedUpdate();
