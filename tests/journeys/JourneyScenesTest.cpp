@@ -7,8 +7,11 @@
 // names, trace), on the live profile, on the window and on the files on disk.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -55,8 +58,10 @@ public:
     }
 
     void Then(std::string window, Act act, std::function<bool()> when = {}) {
-        mSteps.push_back({std::move(window), std::move(act), std::move(when)});
+        mSteps.push_back({std::move(window), std::move(act), std::move(when), {}});
     }
+    // The platform's Open or Save dialog (a Qt dialog, not one of the kit's windows).
+    void ThenFileDialog(std::function<void(QFileDialog&)> act) { mSteps.push_back({{}, {}, {}, std::move(act)}); }
     bool Done() const { return mSteps.empty() && mPosted == 0; }
     std::size_t Left() const { return mSteps.size(); }
 
@@ -76,6 +81,7 @@ private:
         std::string window;
         Act act;
         std::function<bool()> when;
+        std::function<void(QFileDialog&)> fileAct;
     };
     // Notes each window of the journey's kinds the moment it is shown, so that a busy
     // window that comes and goes between two ticks is seen too.
@@ -98,6 +104,25 @@ private:
     };
 
     void Tick() {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            if (mPosted != 0 || mSteps.empty() || !mSteps.front().fileAct) {
+                if (++mStalledTicks > 20000) {
+                    ADD_FAILURE() << "a file dialog nobody answers";
+                    dialog->reject();
+                    mStalledTicks = 0;
+                }
+                return;
+            }
+            auto act = mSteps.front().fileAct;
+            mSteps.pop_front();
+            ++mPosted;
+            mStalledTicks = 0;
+            QTimer::singleShot(0, dialog, [this, dialog, act] {
+                --mPosted;
+                act(*dialog);
+            });
+            return;
+        }
         std::vector<kit::WindowBase*> modal;
         for (kit::WindowBase* w : kit::AllWindows())
             if (w != &mWnd && w->IsWindow() && w->IsModalRunning()) modal.push_back(w);
@@ -179,6 +204,16 @@ QJsonObject ReadJson(const std::filesystem::path& file) {
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << file << ": " << error.errorString().toStdString();
     return doc.object();
+}
+
+// A name typed into an Open or Save dialog's file name field, then its accept button.
+void TypeFileName(QFileDialog& d, const char* name) {
+    auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
+    static_cast<QDialog&>(d).accept();
+    EXPECT_FALSE(d.isVisible()) << name << " not taken";
+    if (d.isVisible()) d.reject();
 }
 
 // A body's output channel as the file holds it.
@@ -404,14 +439,28 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         const std::filesystem::path sceneFile = tmp.Path() / "club.spf";
         const std::filesystem::path wholeFile = tmp.Path() / "all.wpf";
         const std::filesystem::path afterDelete = tmp.Path() / "after-delete.wpf";
-        answer = sceneFile.string();
+        // The scene file through the platform's own Save dialog: a name typed without its
+        // extension, in the folder the dialog opens on (the current one).
+        const auto hook = em.mFileDialog;
+        em.mFileDialog = nullptr;
+        QStringList filtersOffered;
+        bool saveMode = false;
+        std::string folder;
+        op->ThenFileDialog([&](QFileDialog& d) {
+            filtersOffered = d.nameFilters();
+            saveMode = d.acceptMode() == QFileDialog::AcceptSave;
+            folder = d.directory().absolutePath().toStdString();
+            TypeFileName(d, "club");
+        });
         fresh();
         Menu("scene_item_save_file");
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_TRUE(asked[0].save);
-        ASSERT_FALSE(asked[0].filters.empty());
-        EXPECT_EQ(asked[0].filters[0], (std::pair<std::string, std::string>{"Scene Profile(*.spf)", "*.spf"}));
+        em.mFileDialog = hook;
+        EXPECT_TRUE(saveMode);
+        ASSERT_FALSE(filtersOffered.isEmpty());
+        EXPECT_EQ(filtersOffered.front().toStdString(), "Scene Profile(*.spf) (*.spf)");
+        EXPECT_TRUE(std::filesystem::equivalent(folder, tmp.Path())) << folder;
         EXPECT_EQ(Count(HostFrames(), sim::kOpSet), 0u);  // a scene file is written from the live profile
+        EXPECT_EQ(modals->Texts(), Windows{"${profile_save_ok}"});
         ASSERT_TRUE(std::filesystem::exists(sceneFile));
         {
             const QJsonObject scene = ReadJson(sceneFile);
@@ -430,9 +479,11 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         Menu("scene_item_save_whole");
         {
             SCOPED_TRACE("whole file written");
-            ASSERT_EQ(asked.size(), 2u);
-            EXPECT_TRUE(asked[1].save);
-            EXPECT_EQ(asked[1].filters[0].second, "*.wpf");
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_TRUE(asked[0].save);
+            ASSERT_FALSE(asked[0].filters.empty());
+            EXPECT_EQ(asked[0].filters[0], (std::pair<std::string, std::string>{"Whole Config Profile(*.wpf)", "*.wpf"}));
+            EXPECT_EQ(asked[0].defaultExtension, "wpf");
             EXPECT_EQ(op->shown, (Windows{"loadingwnd", "msgwnd"}));
             EXPECT_EQ(modals->Texts(), Windows{"${profile_save_ok}"});
             // Each slot read, then the live scene.
@@ -489,8 +540,8 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         Menu("scene_item_load_whole");
         {
             SCOPED_TRACE("whole file loaded");
-            ASSERT_EQ(asked.size(), 4u);
-            EXPECT_FALSE(asked[3].save);
+            ASSERT_EQ(asked.size(), 3u);
+            EXPECT_FALSE(asked[2].save);
             EXPECT_EQ(op->shown, Windows{"loadingwnd"});
             EXPECT_EQ(modals->Texts(), Windows{});
             const auto sent = HostFrames();
@@ -528,13 +579,19 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         TypeDelay("3");
         driver->Click("ch_mute_1");
         Pause();
-        answer = sceneFile.string();
+        // Through the platform's Open dialog again.
+        em.mFileDialog = nullptr;
+        bool openMode = false;
+        op->ThenFileDialog([&](QFileDialog& d) {
+            openMode = d.acceptMode() == QFileDialog::AcceptOpen && d.fileMode() == QFileDialog::ExistingFile;
+            TypeFileName(d, "club.spf");
+        });
         fresh();
         Menu("scene_item_load_file");
+        em.mFileDialog = hook;
         {
             SCOPED_TRACE("scene file loaded");
-            ASSERT_EQ(asked.size(), 5u);
-            EXPECT_FALSE(asked[4].save);
+            EXPECT_TRUE(openMode);
             EXPECT_EQ(op->shown, Windows{"loadingwnd"});
             EXPECT_EQ(modals->Texts(), Windows{});
             EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdFlash), 0u);
