@@ -284,6 +284,7 @@ protected:
     }
     void TypeGain(const char* db) { TypeInto("edit_ch_volume_0", db); }
     void TypeDelay(const char* value) { TypeInto("edit_ch_delay_0", value); }
+    void TypeMainVolume(const char* value) { TypeInto("edit_main_volume", value); }
     // A user's pause: cached values go out on their flush tick.
     void Pause() {
         Settle();
@@ -291,19 +292,29 @@ protected:
         Settle();
     }
 
-    // What the journey compares: output 0's gain and delay and output 1's mute, in the live
-    // profile, in the window and on the device's live set.
+    // What the journey compares: output 0's gain and delay, output 1's mute and the main
+    // volume, in the live profile, in the window and on the device.
     struct Look {
         float gain = 0, delay = 0;
         bool mute1 = false;
-        std::string delayText;
-        std::vector<std::uint8_t> deviceGain, deviceDelay, deviceMute;
+        int mainVolume = 0;
+        std::string delayText, mainText;
+        std::vector<std::uint8_t> deviceGain, deviceDelay, deviceMute, deviceMain;
     };
     Look Now(sim::Device& dev) {
         const Profile& live = wnd->Manager().mCurProfile;
-        return {live.mChannels[0].gain,        live.mChannels[0].delay,    live.mChannels[1].mute,
-                Find("edit_ch_delay_0")->GetText(), dev.Param(0, 0x08, 0, 0), dev.Param(0, 0x07, 0, 0),
-                dev.Param(0, 0x09, 0, 1)};
+        Look l;
+        l.gain = live.mChannels[0].gain;
+        l.delay = live.mChannels[0].delay;
+        l.mute1 = live.mChannels[1].mute;
+        l.mainVolume = live.mMainVolume;
+        l.delayText = Find("edit_ch_delay_0")->GetText();
+        l.mainText = Find("edit_main_volume")->GetText();
+        l.deviceGain = dev.Param(0, 0x08, 0, 0);
+        l.deviceDelay = dev.Param(0, 0x07, 0, 0);
+        l.deviceMute = dev.Param(0, 0x09, 0, 1);
+        l.deviceMain = dev.Setting(sim::kCmdDsp, 0x02);
+        return l;
     }
     // The live profile, the window and the device all show `want`.
     void ExpectShown(sim::Device& dev, const Look& want, const std::string& when) {
@@ -312,7 +323,9 @@ protected:
         EXPECT_EQ(live.mChannels[0].gain, want.gain);
         EXPECT_EQ(live.mChannels[0].delay, want.delay);
         EXPECT_EQ(live.mChannels[1].mute, want.mute1);
+        EXPECT_EQ(live.mMainVolume, want.mainVolume);
         EXPECT_EQ(Find("edit_ch_delay_0")->GetText(), want.delayText);
+        EXPECT_EQ(Find("edit_main_volume")->GetText(), want.mainText);
         EXPECT_EQ(std::strtod(Find("edit_ch_volume_0")->GetText().c_str(), nullptr), want.gain)
             << Find("edit_ch_volume_0")->GetText();
         auto* slider = dynamic_cast<kit::Slider*>(Find("slider_ch_volume_0"));
@@ -322,6 +335,7 @@ protected:
         EXPECT_EQ(dev.Param(0, 0x08, 0, 0), want.deviceGain);
         EXPECT_EQ(dev.Param(0, 0x07, 0, 0), want.deviceDelay);
         EXPECT_EQ(dev.Param(0, 0x09, 0, 1), want.deviceMute);
+        EXPECT_EQ(dev.Setting(sim::kCmdDsp, 0x02), want.deviceMain);
     }
 
     std::unique_ptr<Operator> op;
@@ -356,7 +370,9 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         // ---- the live scene into device slot 3, under a name --------------------------------
         TypeGain("-6");
         TypeDelay("1");
+        TypeMainVolume("-20");
         const Look clubLook = Now(dev);
+        ASSERT_EQ(clubLook.mainVolume, -20);
         ASSERT_EQ(clubLook.gain, -6.0f);
         ASSERT_GT(clubLook.delay, 0.0f);
         ASSERT_FALSE(clubLook.mute1);
@@ -465,6 +481,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         {
             const QJsonObject scene = ReadJson(sceneFile);
             EXPECT_EQ(scene.value("model").toInt(), CurModelCfg().mFwModelID);
+            EXPECT_EQ(scene.value("mainVolume").toInt(), -20);
             EXPECT_EQ(Channel(scene, 0).value("gain").toDouble(), -6.0);
             EXPECT_EQ(Channel(scene, 1).value("mute").toInt(), 0);
             EXPECT_EQ(Channel(scene, 0).value("delay").toDouble(), static_cast<double>(clubLook.delay));
@@ -473,7 +490,9 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
 
         // The whole file is read from the device: the live scene at -9 dB, slot 3 as saved.
         TypeGain("-9");
+        TypeMainVolume("-30");
         const Look wholeLook = Now(dev);
+        ASSERT_EQ(wholeLook.mainVolume, -30);
         answer = wholeFile.string();
         fresh();
         Menu("scene_item_save_whole");
@@ -497,6 +516,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             ASSERT_EQ(names.size(), 10);
             EXPECT_EQ(QByteArray::fromBase64(names.at(2).toString().toLatin1()),
                       QByteArray("C\0l\0u\0b\0\0\0\0\0\0\0\0\0\0\0\0\0", 16));
+            EXPECT_EQ(whole.value("mainVolume").toInt(), -30);
             EXPECT_EQ(Channel(whole.value("currentProfile").toObject(), 0).value("gain").toDouble(), -9.0);
             const QJsonArray scenes = whole.value("sceneArray").toArray();
             ASSERT_EQ(scenes.size(), 10);
@@ -506,8 +526,10 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Club");
         }
 
-        // Changes: -12 dB live, and slot 3 deleted in the device (no question asked).
+        // Changes: -12 dB live, the main volume, and slot 3 deleted in the device (no
+        // question asked).
         TypeGain("-12");
+        TypeMainVolume("-10");
         fresh();
         InSceneDialog(3, std::nullopt, seen);
         Menu("scene_item_delete_scene");
@@ -577,6 +599,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         // The scene file back: the scene of slot 3's time, sent and shown; the flash untouched.
         TypeGain("-12");
         TypeDelay("3");
+        TypeMainVolume("-10");
         driver->Click("ch_mute_1");
         Pause();
         // Through the platform's Open dialog again.
@@ -630,6 +653,14 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         const QJsonObject newest = ReadJson(ring / "1001.spf");
         EXPECT_EQ(Channel(newest, 0).value("gain").toDouble(), -15.0);
         EXPECT_EQ(Channel(newest, 1).value("mute").toInt(), 1);
+
+        // A slot never written loads nothing.
+        fresh();
+        driver->Click("autoSave4");
+        Settle();
+        EXPECT_TRUE(HostFrames().empty());
+        EXPECT_EQ(op->shown, Windows{});
+        ExpectShown(dev, lateLook, "after a click on an empty slot");
 
         // Round the ring: the eleventh save takes the first slot again.
         for (int m = 2; m <= 8; ++m) minute();  // 10:02 .. 10:08
