@@ -62,12 +62,30 @@ void EqualizerManager::JoinWorker() {
     mConnectThread.reset();
 }
 
+void EqualizerManager::StartConnectionThread(void (*thread)(void*)) {
+    ++mConnectionGeneration;
+    mWorkerConnectionParam = CONNECTION_MESSAGE_TAG | (mConnectionGeneration & (CONNECTION_MESSAGE_TAG - 1));
+    mWorkerBusy = true;
+    mConnectThread = std::make_unique<WorkerThread>(thread, this);
+}
+
+bool EqualizerManager::IsStaleConnectionMessage(std::uintptr_t wParam) const {
+    if ((wParam & CONNECTION_MESSAGE_TAG) == 0) return false;  // not a connection thread's
+    return (wParam & (CONNECTION_MESSAGE_TAG - 1)) != (mConnectionGeneration & (CONNECTION_MESSAGE_TAG - 1));
+}
+
+bool EqualizerManager::IsCurrentConnection(std::uintptr_t param) const { return !IsStaleConnectionMessage(param); }
+
 void EqualizerManager::Connect(bool showFailMessage) {
     if (TransferRunning(mDeviceLink)) return;
     if (mDeviceLink.IsDeviceOpen()) {
         Disconnect();
         return;
     }
+    // The device is closed here, so a thread of the previous connection (unplugged during its
+    // read-back) fails its remaining requests at once; joined before the open, it can never
+    // go on reading from the device plugged back in.
+    JoinWorker();
     mDeviceLink.OpenHIDDevice(gSelectedDevicePath);
     if (!mDeviceLink.IsDeviceOpen()) {
         DebugLog(L"Can not conect usb devices, please connect devices again!\n");
@@ -81,9 +99,6 @@ void EqualizerManager::Connect(bool showFailMessage) {
     SetConnectButtonConnecting();
 
     const ModelCfg& cfg = CurModelCfg();
-    // A thread of the previous connection has posted its last message by now; it may
-    // still be returning.
-    JoinWorker();
     mShowFailMessage = showFailMessage;
     if (cfg.mENABLE_FORCE_UPDATE) {
         if (!platform::FileExistsInCurrentDir("noForceUpdate.ini") && mForceUpdating && mForceUpdateContinue) {
@@ -99,19 +114,16 @@ void EqualizerManager::Connect(bool showFailMessage) {
             mCurProfile = it->second.profile;
             std::copy(&it->second.sceneNames[0][0], &it->second.sceneNames[0][0] + 10 * 8, &mSceneNames[0][0]);
             mValidSceneMask = it->second.validSceneMask;
-            mWorkerBusy = true;
-            mConnectThread = std::make_unique<WorkerThread>(&EqualizerManager::SetCurProfileThread, this);
+            StartConnectionThread(&EqualizerManager::SetCurProfileThread);
         } else {
-            mWorkerBusy = true;
-            mConnectThread = std::make_unique<WorkerThread>(&EqualizerManager::ReadMcuValueThread, this);
+            StartConnectionThread(&EqualizerManager::ReadMcuValueThread);
         }
         DebugLog(L"profile exist = %d\n", exist ? 1 : 0);
         return;
     }
     mDeviceLink.DisableCmdCtrl();
     PostToMain(WM_SHOW_LOADING);
-    mWorkerBusy = true;
-    mConnectThread = std::make_unique<WorkerThread>(&EqualizerManager::ReadMcuValueThread, this);
+    StartConnectionThread(&EqualizerManager::ReadMcuValueThread);
 }
 
 void EqualizerManager::Disconnect() {
@@ -217,9 +229,14 @@ void EqualizerManager::ReadMcuValueThread(void* manager) {
     auto* self = static_cast<EqualizerManager*>(manager);
     DebugLog(L"[trace] ReadMcuValueThread start param=%p\n", manager);
     const kit::WindowHandle wnd = self->mMainWnd;
+    // Carried by the messages that act on the connection: handled after a newer Connect
+    // started (an unplug and a quick replug), they leave that connection alone.
+    const std::uintptr_t conn = self->mWorkerConnectionParam;
     const std::int32_t rc = self->SyncCurrentScene();
     if (rc == SYNC_MODEL_CHANGED || rc == SYNC_NO_ANSWER) {
-        self->RunOnUi([self] { self->mCurProfile.mDevModelId = -1; });
+        self->RunOnUi([self, conn] {
+            if (self->IsCurrentConnection(conn)) self->mCurProfile.mDevModelId = -1;
+        });
         DebugLog(L"[trace] ReadMcuValueThread PostMessage WM_CLOSE_LOADING hwnd=%p\n", reinterpret_cast<void*>(wnd));
         self->PostToMain(WM_CLOSE_LOADING);
         // A device that fell silent during the read is always reported; one that never
@@ -227,10 +244,10 @@ void EqualizerManager::ReadMcuValueThread(void* manager) {
         if (!self->mHandshakeSilent || self->mShowFailMessage) {
             DebugLog(L"[trace] ReadMcuValueThread PostMessage WM_SHOW_CONNECT_FAIL hwnd=%p\n",
                      reinterpret_cast<void*>(wnd));
-            self->PostToMain(WM_SHOW_CONNECT_FAIL);
+            self->PostToMain(WM_SHOW_CONNECT_FAIL, conn);
         }
         DebugLog(L"[trace] ReadMcuValueThread PostMessage WM_DSP_DISCONNECTED hwnd=%p\n", reinterpret_cast<void*>(wnd));
-        self->PostToMain(WM_DSP_DISCONNECTED);
+        self->PostToMain(WM_DSP_DISCONNECTED, conn);
         self->mWorkerBusy = false;
         return;
     }
@@ -241,7 +258,7 @@ void EqualizerManager::ReadMcuValueThread(void* manager) {
     });
     platform::SleepMs(kReadBackSettleMs);
     self->RunOnUi([self] { self->UpdateEqualizer(-1); });
-    self->PostToMain(WM_DSP_CONNECTED);
+    self->PostToMain(WM_DSP_CONNECTED, conn);
     self->PostToMain(WM_CLOSE_LOADING);
     if (CurModelCfg().mENABLE_CS_AUTO) {
         self->RunOnUi([self] {
@@ -252,7 +269,8 @@ void EqualizerManager::ReadMcuValueThread(void* manager) {
         });
     }
     DebugLog(L"[trace] ReadMcuValueThread end manager=%p hwnd=%p\n", manager, reinterpret_cast<void*>(wnd));
-    self->RunOnUi([self] {
+    self->RunOnUi([self, conn] {
+        if (!self->IsCurrentConnection(conn)) return;
         const ModelCfg& cfg = CurModelCfg();
         const std::int32_t index = findModel(self->mDeviceLink.mDeviceModel.load());
         DebugLog(L"findModel return %d\n", index);
@@ -275,19 +293,22 @@ void EqualizerManager::ReadMcuValueThread(void* manager) {
 void EqualizerManager::SetCurProfileThread(void* manager) {
     auto* self = static_cast<EqualizerManager*>(manager);
     DebugLog(L"[trace] SetCurProfileThread start param=%p\n", manager);
+    const std::uintptr_t conn = self->mWorkerConnectionParam;
     // Queueing stays off until WM_DSP_CONNECTED is handled, so showing sends nothing.
     self->RunOnUi([self] { self->SetReadProfileToView(); });
     const std::int32_t rc = self->PC_UI_Status_Init();
     // The busy window stays until the handshake has answered, so no edit is made unsent.
     self->PostToMain(WM_CLOSE_LOADING);
     if (rc == HANDSHAKE_OK) {
-        self->PostToMain(WM_DSP_CONNECTED);
+        self->PostToMain(WM_DSP_CONNECTED, conn);
     } else if (rc == HANDSHAKE_ABNORMAL || rc == HANDSHAKE_LOGIN_REFUSED) {
         // The device stays open for the firmware-update or the login window.
     } else {
-        self->RunOnUi([self] { self->mCurProfile.mDevModelId = -1; });
-        if (rc != HANDSHAKE_NO_ANSWER || self->mShowFailMessage) self->PostToMain(WM_SHOW_CONNECT_FAIL);
-        self->PostToMain(WM_DSP_DISCONNECTED);
+        self->RunOnUi([self, conn] {
+            if (self->IsCurrentConnection(conn)) self->mCurProfile.mDevModelId = -1;
+        });
+        if (rc != HANDSHAKE_NO_ANSWER || self->mShowFailMessage) self->PostToMain(WM_SHOW_CONNECT_FAIL, conn);
+        self->PostToMain(WM_DSP_DISCONNECTED, conn);
     }
     DebugLog(L"[trace] SetCurProfileThread end manager=%p hwnd=%p\n", manager,
              reinterpret_cast<void*>(self->mMainWnd));

@@ -172,6 +172,12 @@ public:
     // On WM_SHOW_CONNECT_FAIL, after its box: the link's report that the device stopped
     // answering queued commands (wParam LINK_FAIL_QUEUE_SILENT) disconnects.
     void OnConnectFail(std::uintptr_t wParam);
+    // WM_DSP_CONNECTED, WM_DSP_DISCONNECTED and WM_SHOW_CONNECT_FAIL of a connection thread
+    // carry its connection (CONNECTION_MESSAGE_TAG); one handled after a newer Connect has
+    // started is a late message of an aborted read-back and must be ignored. False for a
+    // wParam without the tag (the link's own reports).
+    bool IsStaleConnectionMessage(std::uintptr_t wParam) const;
+    bool IsCurrentConnection(std::uintptr_t param) const;
     // Worker-thread side (also used by the scene threads).
     std::int32_t PC_UI_Status_Init();
     std::int32_t SyncCurrentScene();
@@ -437,7 +443,8 @@ public:
     //    asked (reset), and closes the busy window.
     static constexpr int kBridgeWaitRounds = 100;
     static constexpr int kResetWaitRounds = 600;
-    void StartEditWorker(std::function<void()> uiWork, int waitRounds, bool rebuildMonitors);
+    // False, and no busy window, while the previous worker runs.
+    bool StartEditWorker(std::function<void()> uiWork, int waitRounds, bool rebuildMonitors);
     static void EditWorkerThread(void* manager);
     static void SetBridgeThread(void* manager);    // the bridge's worker
     static void ResetOutputThread(void* manager);  // the output reset's worker
@@ -678,6 +685,12 @@ public:
     bool mHandshakeSilent = false;  // the last SyncCurrentScene got no handshake answer
     std::atomic<bool> mWorkerBusy{false};  // a connection thread runs and has not ended
     std::unique_ptr<WorkerThread> mConnectThread;
+    // Counts the connection threads started (user-interface thread); the running thread's
+    // message parameter is set before it starts and read by it alone.
+    std::uint32_t mConnectionGeneration = 0;
+    std::uintptr_t mWorkerConnectionParam = 0;
+    // Starts a connection thread (the previous one joined) with a new connection number.
+    void StartConnectionThread(void (*thread)(void*));
     // Runs `work` on the user-interface thread through the main window, in posting order;
     // dropped when the window or this controller has gone meanwhile.
     bool RunOnUi(std::function<void()> work);

@@ -289,8 +289,7 @@ void EqualizerManager::StartForceUpdate() {
         mDeviceLink.DisableCmdCtrl();
         PostToMain(WM_SHOW_LOADING);
         mShowFailMessage = false;
-        mWorkerBusy = true;
-        mConnectThread = std::make_unique<WorkerThread>(&EqualizerManager::ReadMcuValueThread, this);
+        StartConnectionThread(&EqualizerManager::ReadMcuValueThread);
         return;
     }
     // Closed before the end: the button would say connected while queueing is off and

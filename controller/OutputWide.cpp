@@ -95,22 +95,27 @@ void EqualizerManager::EditWorkerThread(void* manager) {
                !self->mEditStop.load()) {
         }
     }
-    self->PostToMain(WM_CLOSE_LOADING);
+    // Free before the close goes out: the user-interface thread may start the next edit the
+    // moment it has closed the busy window, and a start refused then would never close its own.
     self->mEditWorkerBusy = false;
+    self->PostToMain(WM_CLOSE_LOADING);
 }
 
 void EqualizerManager::SetBridgeThread(void* manager) { EditWorkerThread(manager); }
 void EqualizerManager::ResetOutputThread(void* manager) { EditWorkerThread(manager); }
 
-void EqualizerManager::StartEditWorker(std::function<void()> uiWork, int waitRounds, bool rebuildMonitors) {
-    if (mEditWorkerBusy.load()) return;  // the busy window is open: one at a time
+bool EqualizerManager::StartEditWorker(std::function<void()> uiWork, int waitRounds, bool rebuildMonitors) {
+    if (mEditWorkerBusy.load()) return false;  // the busy window is open: one at a time
     if (mEditThread) mEditThread->Join();
+    // Shown only for a worker that runs: only the worker closes it.
+    PostToMain(WM_SHOW_LOADING);
     mEditWork = std::move(uiWork);
     mEditWaitRounds = waitRounds;
     mEditRebuildMonitors = rebuildMonitors;
     mEditWorkerBusy = true;
     mEditThread = std::make_unique<WorkerThread>(
         rebuildMonitors ? &EqualizerManager::ResetOutputThread : &EqualizerManager::SetBridgeThread, this);
+    return true;
 }
 
 bool EqualizerManager::IsEditWorkerRunning() const { return mEditWorkerBusy.load(); }
@@ -308,7 +313,6 @@ void EqualizerManager::SetOutputReset() {
     const int a = AskButtons("${empty_output_tips}", 3, kChoices);
     if (a != 1 && a != 2) return;
     mResetMode = a;
-    PostToMain(WM_SHOW_LOADING);
     DebugLog(L"reset output thread start!\n");
     StartEditWorker([this] { ResetOutputs(); }, kResetWaitRounds, true);
 }

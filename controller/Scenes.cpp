@@ -409,6 +409,7 @@ void EqualizerManager::LoadSceneThread(void* manager) {
     DebugLog(L"[trace] LoadSceneThread start param=%p\n", manager);
     DeviceLink& l = self->mDeviceLink;
     const kit::WindowHandle sceneWnd = self->mThreadSceneWnd;
+    const std::uintptr_t conn = self->mWorkerConnectionParam;  // the connection loaded on
     l.DisableCmdCtrl();
     // A load the device did not confirm still reads back, so the program shows what the
     // device plays.
@@ -424,7 +425,8 @@ void EqualizerManager::LoadSceneThread(void* manager) {
     DebugLog(L"[trace] LoadSceneThread PostMessage WM_CLOSE_LOADING hwnd=%p\n", reinterpret_cast<void*>(sceneWnd));
     platform::PostMessageTo(sceneWnd, WM_CLOSE_LOADING);
     if (rc == SYNC_NO_ANSWER) {
-        self->RunOnUi([self, sceneWnd] {
+        self->RunOnUi([self, sceneWnd, conn] {
+            if (!self->IsCurrentConnection(conn)) return;  // unplugged and connected again since
             ShowTipsBox(kit::WindowFromHandle(sceneWnd) ? sceneWnd : self->mMainWnd, "${device_connect_fail}");
             self->Disconnect();
         });

@@ -306,7 +306,6 @@ void EqualizerManager::SetChBridge(int pair, bool bridged, bool apply, bool onTh
         ApplyChBridge(pair, bridged, false);
         return;
     }
-    PostToMain(WM_SHOW_LOADING);
     mBridgeThreadPair = pair;
     mBridgeThreadOn = bridged ? 1 : 0;
     DebugLog(L"set bridge thread start!\n");

@@ -41,6 +41,11 @@ inline constexpr std::uint32_t WM_FW_START_FLASH = platform::WM_USER + 236;
 inline constexpr std::uint32_t WM_FW_REPLUG = platform::WM_USER + 237;
 inline constexpr std::uint32_t WM_FW_RESET_PROGRESS = platform::WM_USER + 239;
 
+// wParam of WM_DSP_CONNECTED, WM_DSP_DISCONNECTED and WM_SHOW_CONNECT_FAIL posted by a
+// connection thread: this bit with the connection's number in the bits below it. The
+// link's own WM_SHOW_CONNECT_FAIL (LINK_FAIL_QUEUE_SILENT) stays below the bit.
+inline constexpr std::uintptr_t CONNECTION_MESSAGE_TAG = std::uintptr_t{1} << 30;
+
 // Main-window timers the controller stops or starts.
 inline constexpr std::uintptr_t GET_MAIN_VOLUME_TIMER = 0x1012;
 // Flush ticks of the throttled channel and main volume (100 ms after the last throttled

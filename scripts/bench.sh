@@ -35,6 +35,7 @@ COUNTER_GOALS = [
     (r"^BM_(Immediate|Queued)Commands", "ratio_to_bare", 1.05), (r"^BM_(Immediate|Queued)Commands", "cpu_pct", 5.0),
     (r"^BM_Upgrade", "ratio", 1.05), (r"^BM_Upgrade", "progress_updates", 101),
     (r"^BM_ForcedWindowTransfer", "ratio", 1.02), (r"^BM_ForcedWindowTransfer", "progress_msgs", 101),
+    (r"^BM_ConnectAndReadBack", "ratio_to_goal", 1.0), (r"^BM_ConnectAndReadBack", "cpu_pct", 5.0),
 ]
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 missed = 0

@@ -241,7 +241,9 @@ void CMainWnd::OnMenuCommand(platform::Payload* payload) {
 void CMainWnd::ChangeLanguage(const std::string& name, const std::string& index) {
     const std::string settings = platform::SettingsFilePath();
     DebugLog(L"change language to %S - %S\n", name, index);
-    kit::Language::Select(name);
+    // A language this model does not load stays unchosen: written, it would bring up
+    // another language at the next start than the one shown now.
+    if (!kit::Language::Select(name)) return;
     platform::WriteProfileString(settings, "config", "lan", index);
     GetPaintManager().Invalidate();
     GetPaintManager().NeedUpdate();
@@ -362,15 +364,20 @@ std::intptr_t CMainWnd::HandleCustomMessage(std::uint32_t msg, std::uintptr_t wP
         look::SetVisible(FindControl("edit_device_name"), false);
         return 0;
     case WM_SHOW_CONNECT_FAIL:
+        // A late report of a read-back that an unplug cut short says nothing of the
+        // connection made since.
+        if (em.IsStaleConnectionMessage(wParam)) return 0;
         ShowBox("${device_connect_fail}");
         em.OnConnectFail(wParam);
         return 0;
     case WM_DSP_DISCONNECTED:
         DebugLog(L"[trace] MainWnd recv WM_DSP_DISCONNECTED\n");
+        if (em.IsStaleConnectionMessage(wParam)) return 0;
         em.Disconnect();
         return 0;
     case WM_DSP_CONNECTED:
         DebugLog(L"[trace] MainWnd recv WM_DSP_CONNECTED\n");
+        if (em.IsStaleConnectionMessage(wParam)) return 0;
         em.RefreshConnectState();
         return 0;
     case WM_READ_DSP_VALUE:

@@ -3,10 +3,21 @@
 // real clock, the device in its loader (no restart wait). Counters: the window's time
 // over the bare loop's (goal <= 1.02) and the progress messages the window got (goal
 // <= 101, one per percent).
+//
+// Each transfer takes about 24 s of 1 ms report waits, so on a shared machine the load
+// moves between two runs by more than the 2% the goal allows. The runs therefore come in
+// the order bare, window, window, bare, which cancels a load that rises or falls evenly
+// over the four, and the ratio is of the sums. While the window's thread transfers, the
+// user-interface thread waits in the message loop as the program's does (it wakes for each
+// message); a loop that polls instead would take a core from the transfer. The CPU time of
+// the process per run is given as well (cpu_bare_ms, cpu_window_ms): the window's thread
+// does the bare loop's work plus 101 posted messages, so the two stay close.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +35,12 @@ namespace {
 
 double WallMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 class CountingForceUpdateWnd : public CForceUpdateWnd {
@@ -69,46 +86,74 @@ void BM_ForcedWindowTransfer(benchmark::State& state) {
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 
-    for (auto _ : state) {
-        // The bare loop.
+    struct Run {
+        double wallMs = 0, cpuMs = 0;
+        int progress = 0;
+        bool ok = false;
+    };
+    auto bareRun = [&file] {
+        Run r;
         auto link = OpenLoaderDevice();
-        double t0 = WallMs();
-        if (link->UpgradeStart(file.wstring(), false) != 0) {
-            state.SkipWithError("UpgradeStart failed");
-            break;
-        }
+        const double t0 = WallMs(), c0 = CpuMs();
+        if (link->UpgradeStart(file.wstring(), false) != 0) return r;
         int v = 0;
         while ((v = link->UpgradeStep()) <= 100) {
         }
-        const double bare = WallMs() - t0;
-        if (v != 101) state.SkipWithError("the bare transfer failed");
+        r.wallMs = WallMs() - t0;
+        r.cpuMs = CpuMs() - c0;
+        r.ok = v == 101;
         link->CloseHIDDevice(false);
-
-        // The window's thread, its messages handled as they come.
-        link = OpenLoaderDevice();
+        return r;
+    };
+    auto windowRun = [&file] {
+        Run r;
+        auto link = OpenLoaderDevice();
         CountingForceUpdateWnd w;
         w.SetLink(link.get());
-        if (w.Create(nullptr, CForceUpdateWnd::kWindowName, kit::kStylePopup | kit::kStyleToolWindow) == 0) {
-            state.SkipWithError("no window");
-            break;
-        }
+        if (w.Create(nullptr, CForceUpdateWnd::kWindowName, kit::kStylePopup | kit::kStyleToolWindow) == 0) return r;
         kit::TestDriver(w).Open();
         w.SetPaths({}, {}, file.u16string());
-        t0 = WallMs();
+        const double t0 = WallMs(), c0 = CpuMs();
         w.BeginUpdate();
-        while (w.WorkRunning()) kit::PumpOnce();
-        const double windowMs = WallMs() - t0;
-        const bool ok = !w.Finished() && w.Mode() == 2 && sim::Simulator::Find("sim:0") &&
-                        sim::Simulator::Find("sim:0")->LastUpgrade().finished;
-        if (!ok) state.SkipWithError("the window's transfer failed");
+        // The thread clears its flag before its closing message, which wakes the loop.
+        kit::RunLoopUntil([&w] { return !w.WorkRunning(); });
+        r.wallMs = WallMs() - t0;
+        r.cpuMs = CpuMs() - c0;
+        kit::TestDriver::PumpAll();
+        r.progress = w.progressMessages;
+        r.ok = !w.Finished() && w.Mode() == 2 && sim::Simulator::Find("sim:0") &&
+               sim::Simulator::Find("sim:0")->LastUpgrade().finished;
         w.DestroyWindow();
         link->CloseHIDDevice(false);
+        return r;
+    };
 
-        state.SetIterationTime(windowMs / 1e3);
-        state.counters["bare_ms"] = bare;
-        state.counters["window_ms"] = windowMs;
-        state.counters["ratio"] = windowMs / bare;
-        state.counters["progress_msgs"] = w.progressMessages;
+    for (auto _ : state) {
+        const Run b1 = bareRun();
+        const Run w1 = windowRun();
+        const Run w2 = windowRun();
+        const Run b2 = bareRun();
+        if (!b1.ok || !b2.ok) {
+            state.SkipWithError("the bare transfer failed");
+            break;
+        }
+        if (!w1.ok || !w2.ok) {
+            state.SkipWithError("the window's transfer failed");
+            break;
+        }
+        const double bare = b1.wallMs + b2.wallMs, window = w1.wallMs + w2.wallMs;
+        state.SetIterationTime(window / 2 / 1e3);
+        state.counters["bare_ms"] = bare / 2;
+        state.counters["window_ms"] = window / 2;
+        state.counters["ratio"] = window / bare;
+        state.counters["cpu_bare_ms"] = (b1.cpuMs + b2.cpuMs) / 2;
+        state.counters["cpu_window_ms"] = (w1.cpuMs + w2.cpuMs) / 2;
+        state.counters["progress_msgs"] = std::max(w1.progress, w2.progress);
+        // The four runs in their order, to show how far the load moved meanwhile.
+        state.counters["run1_bare_ms"] = b1.wallMs;
+        state.counters["run2_window_ms"] = w1.wallMs;
+        state.counters["run3_window_ms"] = w2.wallMs;
+        state.counters["run4_bare_ms"] = b2.wallMs;
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

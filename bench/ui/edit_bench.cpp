@@ -5,7 +5,9 @@
 //  - BM_OutputReset: the output reset with the default types against the simulator at
 //    1 ms per report, on the real clock, from the answer until the busy window closes.
 //    Counters: frames written, the goal (frames x the bare round trip, and 10% on top) and
-//    the ratio to it (goal <= 1).
+//    the ratio to it (goal <= 1). The bare round trip swings between 1.1 and 2.3 ms from
+//    one quarter second to the next on a shared machine, so it is measured before the
+//    connection and again after the resets, and their mean is the one the goal takes.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -111,8 +113,8 @@ void BM_OutputReset(benchmark::State& state) {
     sim::DeviceConfig cfg;
     cfg.latencyMs = 1;
     sim::Device& dev = sim::Simulator::Add(cfg);
-    const int trips = 200;
-    const double bare = bench_link::BareRoundTripsMs(dev.Path(), trips) / trips;
+    const int trips = 400;
+    const double bareBefore = bench_link::BareRoundTripsMs(dev.Path(), trips) / trips;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     kit::TestDriver::EnsureApplication();
     WriteResetSkin();
@@ -123,12 +125,18 @@ void BM_OutputReset(benchmark::State& state) {
     m.SelectFirstDevice();
     m.Connect(false);
     kit::RunLoopUntil([&] { return host->connected || host->failed; });
-    kit::RunLoopUntil([&] { return !m.IsWorkerRunning(); });
+    // The connection thread clears its flag after its last post, so a loop that sleeps until
+    // the flag is clear may never wake: join it instead. Its own closing message comes after
+    // WM_DSP_CONNECTED; taken for the reset's, it would end the first iteration at once.
+    m.JoinWorker();
+    while (kit::PumpOnce()) {
+    }
     if (!host->connected) {
         state.SkipWithError("the connection failed");
         return;
     }
     m.mAskButtons = [](const std::string&, int, const char* const*) { return 1; };  // "${default}"
+    double totalMs = 0, totalFrames = 0;
     for (auto _ : state) {
         for (int p = 0; p < 8; ++p) m.mCurProfile.mBridge[p] = 1;  // every pair comes apart
         host->closed = false;
@@ -138,16 +146,22 @@ void BM_OutputReset(benchmark::State& state) {
         kit::RunLoopUntil([&] { return host->closed; });
         const double elapsed = bench_link::WallMs() - t0;
         state.SetIterationTime(elapsed / 1e3);
-        const double frames = static_cast<double>(dev.RequestCount() - before);
-        const double goal = 1.10 * frames * bare;
-        state.counters["frames"] = frames;
-        state.counters["ms"] = elapsed;
-        state.counters["bare_rt_ms"] = bare;
-        state.counters["goal_ms"] = goal;
-        state.counters["ratio_to_goal"] = elapsed / goal;
+        totalMs += elapsed;
+        totalFrames += static_cast<double>(dev.RequestCount() - before);
     }
     m.JoinEditWorker();
     host.reset();
+    const double bareAfter = bench_link::BareRoundTripsMs(dev.Path(), trips) / trips;
+    const double bare = (bareBefore + bareAfter) / 2;
+    const double n = static_cast<double>(state.iterations());
+    const double goal = 1.10 * totalFrames / n * bare;
+    state.counters["frames"] = totalFrames / n;
+    state.counters["ms"] = totalMs / n;
+    state.counters["bare_rt_ms"] = bare;
+    state.counters["bare_rt_before_ms"] = bareBefore;
+    state.counters["bare_rt_after_ms"] = bareAfter;
+    state.counters["goal_ms"] = goal;
+    state.counters["ratio_to_goal"] = totalMs / n / goal;
     sim::Simulator::Reset();
 }
 BENCHMARK(BM_OutputReset)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -276,6 +276,30 @@ TEST_F(DeviceEditTest, ResetGivesTheDefaultTypesAndUnlinks) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// Every busy window the reset opens is closed by its worker, also when resets follow each
+// other at once: a start refused while the worker ran used to leave a busy window open.
+TEST_F(DeviceEditTest, ResetsInARowEachCloseTheirBusyWindow) {
+    Connect();
+    Answer(1);
+    auto count = [this](const char* name) { return std::count(host->events.begin(), host->events.end(), name); };
+    host->events.clear();
+    M().SetOutputReset();
+    M().SetOutputReset();  // the first still runs: refused, and no busy window for it
+    while (count("CLOSE_LOADING") == 0) {
+        kit::PumpOnce();
+        std::this_thread::yield();
+    }
+    // The moment the busy window closes the next edit may start a worker.
+    EXPECT_FALSE(M().IsEditWorkerRunning());
+    M().mCurProfile.mBridge[2] = 1;
+    M().SetOutputReset();
+    WaitForBusyWindow();
+    EXPECT_EQ(M().mCurProfile.mBridge[2], 0);  // the second reset ran
+    EXPECT_EQ(count("SHOW_LOADING"), 2);
+    EXPECT_EQ(count("CLOSE_LOADING"), 2);
+    EXPECT_EQ(asked.size(), 3u);
+}
+
 TEST_F(DeviceEditTest, SpeakerDelayStepsAndEdits) {
     Connect();
     Profile& p = M().mCurProfile;

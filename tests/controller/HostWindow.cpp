@@ -272,14 +272,15 @@ std::intptr_t HostWindow::HandleCustomMessage(std::uint32_t msg, std::uintptr_t 
     case WM_HIDE_DEVICE_NAME_EDIT:
         if (kit::Control* e = FindControl("edit_device_name")) e->SetVisible(false);
         return 0;
+    // As the main window routes them: a connection thread's late message is dropped.
     case WM_SHOW_CONNECT_FAIL:
-        mgr->OnConnectFail(wParam);
+        if (!mgr->IsStaleConnectionMessage(wParam)) mgr->OnConnectFail(wParam);
         return 0;
     case WM_DSP_DISCONNECTED:
-        mgr->Disconnect();
+        if (!mgr->IsStaleConnectionMessage(wParam)) mgr->Disconnect();
         return 0;
     case WM_DSP_CONNECTED:
-        mgr->RefreshConnectState();
+        if (!mgr->IsStaleConnectionMessage(wParam)) mgr->RefreshConnectState();
         return 0;
     case WM_READ_DSP_VALUE:
         mgr->ReadDspValueCallback(static_cast<std::uint32_t>(wParam), payload);

@@ -1,6 +1,8 @@
 // Hot plug through the simulator's plug notices and the program's hot-plug monitor.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "HostWindow.h"
 #include "kit/Language.h"
 #include "kit/controls/Combo.h"
@@ -131,6 +133,43 @@ TEST_F(HotPlugTest, SwitchingBackShowsTheRememberedProfileAfterAHandshakeOnly) {
     EXPECT_TRUE(Connected());
     EXPECT_EQ(M().mCurProfile.mAccDelay, 99);
     EXPECT_EQ(FramesTo("sim:a"), 2u);  // the connect notice and the handshake
+}
+
+// A unit unplugged during its read-back and plugged back before the aborted read's last
+// messages are handled: those messages (disconnected, connect failure) belong to the old
+// connection and must leave the new one, and its read-back, alone.
+TEST_F(HotPlugTest, LateMessagesOfAnAbortedReadBackLeaveTheNextConnectionAlone) {
+    OpenHost();
+    sim::Device& d = Plug("sim:a", 11);
+    sim::FaultRule cut;
+    cut.kind = sim::FaultRule::Kind::Unplug;
+    cut.skip = 40;  // well into the read-back
+    d.AddFault(cut);
+    M().UpdateDeviceList();
+    M().SelectFirstDevice();
+    M().Connect(false);
+    // The user-interface thread is not pumped: the read fails and its thread ends with its
+    // last messages still queued.
+    while (M().IsWorkerRunning()) std::this_thread::yield();
+    ASSERT_FALSE(d.OnBus());
+    platform::HidDeviceChange change{false, "sim:a", sim::kVendorId, sim::kProductId};
+    M().DevicePlugOut(change);
+    EXPECT_FALSE(M().mDeviceLink.IsDeviceOpen());
+
+    d.SetSetting(sim::kCmdMcu, 0x92, {33});
+    sim::Simulator::ClearTrace();
+    d.Plug();
+    change.arrival = true;
+    M().DevicePlugin(change);
+    Settle();
+    EXPECT_TRUE(M().mDeviceLink.IsDeviceOpen());
+    EXPECT_TRUE(Connected());
+    EXPECT_EQ(M().mCurProfile.mAccDelay, 33);
+    EXPECT_EQ(FramesTo("sim:a"), 188u);  // the connect notice, the handshake, 186 requests
+    EXPECT_EQ(Events({"SHOW_LOADING", "CLOSE_LOADING", "CONNECT_FAIL", "DISCONNECTED", "CONNECTED"}),
+              (std::vector<std::string>{"SHOW_LOADING", "CLOSE_LOADING", "CONNECT_FAIL", "DISCONNECTED",
+                                        "SHOW_LOADING", "CONNECTED", "CLOSE_LOADING"}));
+    EXPECT_EQ(boxes->texts, (std::vector<std::string>{"DSP Simulator was unplugged"}));
 }
 
 }  // namespace

@@ -337,6 +337,26 @@ TEST_F(DialogsJourney, EveryDialogFromItsPlaceAndACalibrationApplied) {
                  d.Click("closebtn");
              },
              [&] { EXPECT_EQ(Count(HostFrames(), sim::kOpSet), 0u); }},
+            // Saving into a slot asks for the name; a cancel there saves nothing.
+            {"scene name, cancelled", "MsgWnd", [this] { ChooseMenu("btn_scene", "scene_item_saveas_scene"); },
+             [&](kit::WindowBase&, kit::TestDriver& d) {
+                 bool named = false;
+                 Expect("name entry", "NameMsgWnd", [&named](kit::WindowBase& w, kit::TestDriver& nd) {
+                     named = w.FindControl("name_edt") != nullptr;
+                     nd.Click("name_edt");
+                     nd.Type("Road");
+                     nd.Click("cancel_btn");
+                 });
+                 d.Click("listitem2");
+                 d.Click("confirm_btn");
+                 Settle();
+                 EXPECT_TRUE(named) << "no name entry";
+                 d.Click("closebtn");
+             },
+             [&, validBefore = dev.ValidMask()] {
+                 EXPECT_EQ(dev.ValidMask(), validBefore);
+                 EXPECT_EQ(Count(HostFrames(), sim::kOpSet), 0u);
+             }},
         };
         for (const Dialog& dlg : dialogs) {
             SCOPED_TRACE(dlg.what);

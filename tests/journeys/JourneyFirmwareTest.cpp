@@ -1,2 +1,268 @@
-// Journey: Firmware (filled in by its own work).
+// The forced update through the whole program: a device with older firmware is plugged, the
+// program asks, the forced-update window writes the two images this test build carries (the
+// DSP flash image, the device's restart, the controller image, its restart) and the program
+// reads the device back with its new version. And the device leaving the bus in the middle
+// of the transfer: the window says so, nothing hangs, nothing set is lost, and the program
+// takes the device back when it returns.
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/ForceUpdateWnd.h"
+#include "frame/ModelCfg.h"
+#include "kit/controls/Menu.h"
+#include "kit/controls/Slider.h"
 #include "tests/journeys/Journey.h"
+#include "tests/model/TestModel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The question the program asks of a device with v1.28 (the build carries v1.29).
+constexpr const char* kQuestion =
+    "The device runs firmware v1.28; this program carries v1.29. Update the device now? "
+    "Keep it connected until the update has finished.";
+// Fake time the forced window may take, far beyond two transfers and three restarts.
+constexpr std::uint64_t kWindowBudgetMs = 10 * 60 * 1000;
+
+// Runs `step` on every turn of whatever loop runs, the forced window's modal loop included.
+class EveryTurn {
+public:
+    explicit EveryTurn(std::function<void()> step) : mStep(std::move(step)) {
+        mTimer.setInterval(0);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { mStep(); });
+        mTimer.start();
+    }
+
+private:
+    std::function<void()> mStep;
+    QTimer mTimer;
+};
+
+class FirmwareJourney : public journeys::Journey {
+protected:
+    void SetUp() override {
+        Journey::SetUp();
+        // This build's record, but its skin archive is the one that carries the images.
+        model = std::make_unique<ScopedModel>([](ModelCfg& m) {
+            const std::u16string name = u"IDR_VantrelFw";
+            std::copy(name.begin(), name.end(), m.mSkinZipIDR);
+            m.mSkinZipIDR[name.size()] = 0;
+        });
+        work = tmp.Path() / "work";
+        fs::create_directories(work);
+        setenv("TMPDIR", work.c_str(), 1);
+        modals->code = [this](kit::WindowBase& w) { return Answer(w); };
+    }
+    void TearDown() override {
+        Journey::TearDown();
+        model.reset();
+        unsetenv("TMPDIR");
+    }
+
+    // How the user answers the windows that open: the forced window is driven by the
+    // journey; the update question takes the next planned answer; the about box is read.
+    int Answer(kit::WindowBase& w) {
+        if (w.GetCreationName() == CForceUpdateWnd::kWindowName) return -1;
+        kit::Control* text = w.FindControl("MessageText");
+        if (text && text->GetText() == kQuestion) {
+            ++questions;
+            if (answers.empty()) return 0;
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        if (kit::Control* fw = w.FindControl("fw_version")) {
+            aboutFw = fw->GetText();
+            kit::Control* inner = w.FindControl("inner_fw_version");
+            aboutInner = inner ? inner->GetText() : "";
+        }
+        return 1;
+    }
+
+    sim::Device& PlugOld(const std::string& path, std::vector<sim::FaultRule> faults = {}) {
+        sim::DeviceConfig c;
+        c.path = path;
+        c.mainVersion = 1;
+        c.subVersion = 28;
+        c.verifyImages = true;  // the device checks what it is given
+        c.faults = std::move(faults);
+        return sim::Simulator::Add(c);
+    }
+    static CForceUpdateWnd* Forced() {
+        return dynamic_cast<CForceUpdateWnd*>(kit::WindowFromHandle(g_ForceUpdateWnd));
+    }
+    static std::string Text(kit::WindowBase& w, const char* name) {
+        kit::Control* c = w.FindControl(name);
+        return c ? c->GetText() : "(missing)";
+    }
+    static bool Enabled(kit::WindowBase& w, const char* name) {
+        kit::Control* c = w.FindControl(name);
+        return c && c->IsEnabled();
+    }
+    static int Bar(kit::WindowBase& w, const char* name) {
+        auto* p = dynamic_cast<kit::Progress*>(w.FindControl(name));
+        return p ? p->GetValue() : -1;
+    }
+    // Fake time for the device's restarts while no thread of the window works (a transfer
+    // passes its own time).
+    void LetTimePass(CForceUpdateWnd& w) {
+        if (w.WorkRunning()) return;
+        clock->clock.Advance(100);
+        sim::Simulator::Poll();
+    }
+    // The index of the first host frame of that command in `trace` (its size when none).
+    static std::size_t First(const std::vector<sim::TraceEntry>& trace, std::uint8_t cmd, std::uint8_t sub) {
+        for (std::size_t i = 0; i < trace.size(); ++i)
+            if (trace[i].dir == sim::Direction::HostToDevice && trace[i].bytes.size() > 5 && trace[i].bytes[3] == cmd &&
+                trace[i].bytes[4] == sub)
+                return i;
+        return trace.size();
+    }
+    // Upgrade commands among host frames: controller enter/start/chunk/finish, flash
+    // erase/start/chunk/finish.
+    static std::size_t UpgradeFrames(const std::vector<sim::TraceEntry>& frames) {
+        std::size_t n = 0;
+        for (const auto& f : frames) {
+            if (f.bytes.size() <= 5) continue;
+            const std::uint8_t cmd = f.bytes[3], sub = f.bytes[4];
+            if ((cmd == sim::kCmdMcu && sub >= 0x01 && sub <= 0x04) || (cmd == sim::kCmdFlash && sub >= 0x02 && sub <= 0x05))
+                ++n;
+        }
+        return n;
+    }
+    std::vector<std::string> WorkFolders() const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(work, ec)) out.push_back(e.path().filename());
+        return out;
+    }
+    // Chooses an item of the options menu as the user does: the menu button, then the item.
+    void ChooseOption(const char* item) {
+        driver->Click("btn_option");
+        kit::MenuWnd* menu = wnd->Manager().m_pMenuWnd.get();
+        ASSERT_NE(menu, nullptr) << "the options menu did not open";
+        kit::TestDriver(*menu).Click(menu->FindItem(item));
+        Settle();
+    }
+    bool Connected() {
+        return wnd->Manager().GetDeviceLink()->IsDeviceOpen() && Find("btnConnect")->GetText() == "${btn_connected}";
+    }
+
+    std::unique_ptr<ScopedModel> model;
+    fs::path work;
+    std::deque<int> answers;  // to the update question, in turn; 0 (not now) when used up
+    int questions = 0;
+    std::string aboutFw, aboutInner;
+};
+
+TEST_F(FirmwareJourney, AnOlderDeviceIsUpdatedRestartedAndReadBackWithItsNewVersion) {
+    answers = {1};
+    Run([&] {
+        sim::Device& dev = PlugOld("sim:old");
+        // The user starts the update, watches it, and closes the window once it says so.
+        std::vector<std::string> tips;  // as shown, without repeats
+        bool opened = false, clicked = false, closed = false;
+        std::string shownMcu, shownFlash;
+        std::pair<int, int> bars{-1, -1};
+        std::vector<sim::TraceEntry> transfer;
+        std::uint64_t deadline = 0;
+        EveryTurn user([&] {
+            CForceUpdateWnd* w = Forced();
+            if (!w || closed) return;
+            if (!opened) {
+                opened = true;
+                deadline = clock->clock.NowMs() + kWindowBudgetMs;
+                shownMcu = Text(*w, "mcu_file");
+                shownFlash = Text(*w, "flash_file");
+            }
+            const std::string t = Text(*w, "update_tips");
+            if (tips.empty() || tips.back() != t) tips.push_back(t);
+            if (clock->clock.NowMs() > deadline) {
+                ADD_FAILURE() << "the update never finished; last said: " << t;
+                closed = true;
+                w->Close(0);
+                return;
+            }
+            if (!clicked) {
+                clicked = true;
+                kit::TestDriver(*w).Click("update_btn");
+                return;
+            }
+            if (t == "${update_finish}" && Enabled(*w, "cancel_btn") && !w->WorkRunning()) {
+                closed = true;
+                bars = {Bar(*w, "flash_progress"), Bar(*w, "mcu_progress")};
+                transfer = sim::Simulator::Trace();
+                sim::Simulator::ClearTrace();
+                kit::TestDriver(*w).Click("cancel_btn");
+                return;
+            }
+            LetTimePass(*w);
+        });
+        Settle();
+
+        // Asked once, with the two versions; the window showed the carried images.
+        ASSERT_TRUE(opened) << "the forced-update window did not open";
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(questions, 1);
+        EXPECT_NE(shownMcu.find("Vantrel_MCU_UPG.bin"), std::string::npos) << shownMcu;
+        EXPECT_NE(shownFlash.find("Vantrel_FLASH_UPG.bin"), std::string::npos) << shownFlash;
+        // Flash first, its restart, then the controller and its restart, the end: the texts
+        // that stay while the user waits for the device (the others may pass between two
+        // looks); both bars full.
+        auto at = [&](const char* text) { return std::find(tips.begin(), tips.end(), text) - tips.begin(); };
+        const auto none = static_cast<std::ptrdiff_t>(tips.size());
+        EXPECT_LT(at("${update_reboot_flash}"), at("${update_reboot_mcu}"));
+        EXPECT_LT(at("${update_reboot_mcu}"), at("${update_finish}"));
+        EXPECT_LT(at("${update_finish}"), none);
+        EXPECT_EQ(at("${update_fail}"), none);
+        EXPECT_EQ(at("${load_fw_fail}"), none);
+        EXPECT_EQ(bars, (std::pair<int, int>{100, 100}));
+        EXPECT_LT(First(transfer, sim::kCmdFlash, 0x03), First(transfer, sim::kCmdMcu, 0x02));
+        EXPECT_LT(First(transfer, sim::kCmdMcu, 0x04), transfer.size());
+        // The device took both images and runs the new firmware.
+        const sim::UpgradeRecord last = dev.LastUpgrade();
+        EXPECT_EQ(last.target, sim::UpgradeTarget::Controller);
+        EXPECT_TRUE(last.finished);
+        EXPECT_TRUE(last.accepted) << last.reason;
+        EXPECT_EQ(dev.MainVersion(), 1);
+        EXPECT_EQ(dev.SubVersion(), 29);
+
+        // Read back after the update: the whole read-back, the new version, no new question,
+        // connected and editable, no busy window left, the work files gone.
+        const auto after = HostFrames();
+        EXPECT_EQ(Count(after, sim::kOpGet), 186u);
+        EXPECT_EQ(UpgradeFrames(after), 0u);
+        const Profile& live = wnd->Manager().mCurProfile;
+        EXPECT_EQ(live.mDevMcuMainVer, 1);
+        EXPECT_EQ(live.mDevMcuSlaveVer, 29);
+        EXPECT_EQ(questions, 1);
+        EXPECT_TRUE(Connected());
+        EXPECT_TRUE(wnd->Manager().GetDeviceLink()->mCmdCtrlEnabled.load());
+        EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
+        EXPECT_EQ(g_ForceUpdateWnd, 0u);
+        EXPECT_FALSE(wnd->Manager().mForceUpdating);
+        EXPECT_TRUE(WorkFolders().empty());
+
+        // The about box tells the device's new version beside the carried one.
+        ChooseOption("option_item_about");
+        EXPECT_NE(aboutFw.find("v1.29"), std::string::npos) << aboutFw;
+        EXPECT_NE(aboutInner.find("v1.29"), std::string::npos) << aboutInner;
+
+        // An edit after the update reaches the device.
+        sim::Simulator::ClearTrace();
+        driver->Click("ch_mute_0");
+        Settle();
+        EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdDsp, 0x09), 1u);
+        EXPECT_TRUE(live.mChannels[0].mute);
+    });
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,12 +60,14 @@ public:
                 mClosing.insert(w->GetHandle());
                 w->Close(1);
             }
-            // The start-up login window (a device locked with a login) is left unanswered.
+            // The start-up login window (a device locked with a login) is left unanswered,
+            // unless the test answers login windows itself.
             for (kit::WindowBase* w : kit::FindWindowsByName("loginwnd")) {
                 if (!w->IsWindow() || !w->IsModalRunning() || mClosing.count(w->GetHandle())) continue;
                 logins.push_back(w->GetCreationName());
                 mClosing.insert(w->GetHandle());
-                w->Close(0);
+                if (answerLogin) answerLogin(*w);
+                else w->Close(0);
             }
         });
         mTimer.start();
@@ -72,6 +75,7 @@ public:
     std::vector<std::string> texts;
     std::vector<std::string> logins;
     bool closeBoxes = true;
+    std::function<void(kit::WindowBase&)> answerLogin;
 
 private:
     QTimer mTimer;
@@ -200,6 +204,39 @@ TEST_F(MainWndTest, ConnectsTheFirstDeviceAndShowsTheReadBack) {
     EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_connected}");
     EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);  // the read-back's busy window has gone
     EXPECT_TRUE(wnd->IsInstanceLocked());
+}
+
+TEST_F(MainWndTest, TheLoginButtonConnectsADeviceThatRefusedTheLastLogin) {
+    sim::DeviceConfig cfg;
+    cfg.loginLocked = true;
+    cfg.loginValue = sim::Device::LoginValue("admin", "1234");
+    sim::Simulator::Add(cfg);
+    // No login at start: the device refuses the handshake, and the user cancels the login
+    // window that follows. The device stays open, not read back.
+    Open();
+    EXPECT_EQ(boxes->logins.size(), 2u);
+    EXPECT_EQ(boxes->texts, std::vector<std::string>{"${device_auth_failure}"});
+    ASSERT_TRUE(M().GetDeviceLink()->IsDeviceOpen());
+    EXPECT_NE(Find("btnConnect")->GetText(), "${btn_connected}");
+    sim::Simulator::ClearTrace();
+
+    // Later the user logs in from the login button.
+    boxes->answerLogin = [](kit::WindowBase& w) {
+        w.FindControl("username_edit")->SetText("admin");
+        w.FindControl("password_edit")->SetText("1234");
+        kit::TestDriver(w).Click("ok_btn");
+    };
+    driver->Click("login_status_btn");
+    Settle();
+    EXPECT_EQ(boxes->logins.size(), 3u);
+    EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_connected}");
+    std::size_t reads = 0;
+    for (const auto& e : sim::Simulator::Trace())
+        if (e.dir == sim::Direction::HostToDevice && e.bytes.size() > 5 && e.bytes[3] == sim::kCmdDsp &&
+            e.bytes[5] == sim::kOpGet)
+            ++reads;
+    EXPECT_GT(reads, 100u) << "read back after the login";
+    EXPECT_TRUE(M().GetDeviceLink()->mNormalMode.load());
 }
 
 TEST_F(MainWndTest, TheCaptionShowsTheModelsProgramTitle) {
@@ -594,6 +631,11 @@ TEST_F(MainWndTest, MenusOpenAtTheirButtonsWithTheirItemRules) {
     ASSERT_NE(M().m_pMenuWnd, nullptr);
     EXPECT_FALSE(M().m_pMenuWnd->FindItem("option_item_reset_default")->IsEnabled());
     EXPECT_TRUE(M().m_pMenuWnd->FindItem("option_item_about")->IsEnabled());
+    // Only the languages this model loads are offered (Russian yes, German no).
+    EXPECT_TRUE(M().m_pMenuWnd->FindItem("option_item_language_en")->IsOwnVisible());
+    EXPECT_TRUE(M().m_pMenuWnd->FindItem("option_item_language_cn")->IsOwnVisible());
+    EXPECT_TRUE(M().m_pMenuWnd->FindItem("option_item_language_ru")->IsOwnVisible());
+    EXPECT_FALSE(M().m_pMenuWnd->FindItem("option_item_language_de")->IsOwnVisible());
 
     // Source menu: only the sources this model has, the current one ticked.
     M().mCurProfile.mInputSource = 5;
@@ -643,6 +685,11 @@ TEST_F(MainWndTest, ALanguageSwitchIsWrittenAndShownAtOnce) {
     EXPECT_EQ(kit::Language::CurrentName(), "cn_zh");
     EXPECT_EQ(Lan(), "1");
     Menu("OPTION_ITEM_LANGUAGE");
+    EXPECT_EQ(kit::Language::CurrentName(), "en");
+    EXPECT_EQ(Lan(), "0");
+    // German is not loaded for this model: choosing it changes neither the window nor the
+    // language the next start comes up in.
+    Menu("option_item_language_de");
     EXPECT_EQ(kit::Language::CurrentName(), "en");
     EXPECT_EQ(Lan(), "0");
 }
