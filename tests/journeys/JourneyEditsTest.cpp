@@ -260,6 +260,17 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  ExpectFilterAgrees(0, false, "lp slope");
                  ExpectFilterAgrees(0, true, "hp kept");
              }},
+            {"high-pass flag dragged right",
+             [&] {
+                 const kit::Point at = graph->HpRect().Centre();
+                 driver->Drag(at, {at.x + 60, at.y});
+             },
+             0x05, 0, -1,
+             [&] {
+                 EXPECT_GT(live.mChannels[0].crossover.HpFs(), 20);
+                 ExpectFilterAgrees(0, true, "hp flag");
+                 EXPECT_EQ(graph->GetHpFreq(), live.mChannels[0].crossover.HpFs());
+             }},
             {"mute", [&] { driver->Click("ch_mute_3"); }, 0x09, 3, 1,
              [&] {
                  EXPECT_EQ(dev.Param(0, 0x09, 0, 3), Bytes{1});
