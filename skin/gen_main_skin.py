@@ -372,8 +372,10 @@ def channel_panel():
                **sbutton_look(selected_fill=T["raised"], selected_text=T["accent"])),
         ], height=24),
         el("HorizontalLayout", [
+            # Selected while the EQ is active (the button then offers to bypass it): a plain
+            # action button, no alarm colour for the normal state; the graph shows a bypass.
             el("SButton", name="btn_bypass", text="${bypass_eq}", width=160, height=24, tooltip="${tip_bypass}",
-               **sbutton_look(selected_fill=T["danger"], selected_text=T["bg"])),
+               **sbutton_look(selected_fill=T["raised"], selected_text=T["text"])),
             spacer(6),
             el("Button", name="btn_reset_eq", text="${btn_reset_eq}", width=166, height=24,
                tooltip="${tip_reset_eq}", **button_look()),
@@ -507,7 +509,7 @@ def strip(ch):
                tooltip="${tip_ch_link}", normalimage="file='link_off.png' dest='2,4,18,20'",
                selectedimage="file='link_on.png' dest='2,4,18,20'"),
         ], height=24),
-        el("Button", name="ch_output_btn_%d" % ch, userdata=ch, text="${empty}", height=36, font=3,
+        el("Button", name="ch_output_btn_%d" % ch, userdata=ch, text="${empty}", height=40, font=3,
            wordbreak=True, tooltip="${tip_ch_output}", textpadding="3,1,3,1",
            **dict(button_look(), textcolor=T["text2"])),
         el("HorizontalLayout", [
