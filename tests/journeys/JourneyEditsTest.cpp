@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "frame/ModelCfg.h"
 #include "kit/controls/Combo.h"
@@ -259,6 +260,17 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  ExpectFilterAgrees(0, false, "lp slope");
                  ExpectFilterAgrees(0, true, "hp kept");
              }},
+            {"high-pass flag dragged right",
+             [&] {
+                 const kit::Point at = graph->HpRect().Centre();
+                 driver->Drag(at, {at.x + 60, at.y});
+             },
+             0x05, 0, -1,
+             [&] {
+                 EXPECT_GT(live.mChannels[0].crossover.HpFs(), 20);
+                 ExpectFilterAgrees(0, true, "hp flag");
+                 EXPECT_EQ(graph->GetHpFreq(), live.mChannels[0].crossover.HpFs());
+             }},
             {"mute", [&] { driver->Click("ch_mute_3"); }, 0x09, 3, 1,
              [&] {
                  EXPECT_EQ(dev.Param(0, 0x09, 0, 3), Bytes{1});
@@ -315,6 +327,8 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
              }},
             {"outputs reset to their defaults (confirmed)", [&] { driver->Click("btn_reset_output"); }, 0x0E, -1, 1,
              [&] {
+                 ASSERT_FALSE(modals->Texts().empty());
+                 EXPECT_EQ(modals->Texts().back(), "${empty_output_tips}");
                  EXPECT_EQ(dev.Param(0, 0x0E, 0), (Bytes{0, 0}));
                  EXPECT_EQ(dev.Param(0, 0x0F, 0), Bytes{0});
                  const Bytes bridge = dev.Param(0, 0x4C, 0);
@@ -335,8 +349,10 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
              }},
         };
         // The link dialog is answered as a user does: the first pair ticked, then confirm.
+        std::set<kit::WindowHandle> answered;
         modals->code = [&](kit::WindowBase& w) {
             if (w.GetWindowClassName() != "CMsgLinkSelWnd") return 1;
+            if (!answered.insert(w.GetHandle()).second) return -1;
             kit::TestDriver d(w);
             d.Click("check_box_0");
             d.Click("confirm_btn");
@@ -354,6 +370,37 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
             else EXPECT_GE(SetsFor(e.sub, e.ch), 1u);
             e.agree();
         }
+        EXPECT_EQ(answered.size(), 1u);  // the link dialog opened once
+
+        // Unplugged and back: the read-back shows what was shown before, so every value
+        // above reached the device as the window showed it.
+        std::vector<std::string> watched = {"hp_type", "hp_slop", "hp_freq", "lp_type", "lp_slop", "lp_freq",
+                                            "eq_freq_10", "eq_q_10", "eq_gain_10", "ch_phase_3"};
+        for (int ch = 0; ch < cfg.mOUT_CHANNEL_NUMBER; ++ch) {
+            watched.push_back("edit_ch_volume_" + std::to_string(ch));
+            watched.push_back("edit_ch_delay_" + std::to_string(ch));
+            watched.push_back("ch_output_btn_" + std::to_string(ch));
+        }
+        std::map<std::string, std::string> before;
+        for (const std::string& name : watched) before[name] = Text(name);
+        const bool muted = Selected("ch_mute_3");
+        ASSERT_EQ(live.mCurChannel, 0);
+        dev.Unplug();
+        Settle();
+        ASSERT_FALSE(M().GetDeviceLink()->IsDeviceOpen());
+        sim::Simulator::ClearTrace();
+        dev.Plug();
+        Settle();
+        ASSERT_TRUE(M().GetDeviceLink()->IsDeviceOpen());
+        EXPECT_EQ(Count(HostFrames(), sim::kOpGet), 186u);  // read back, not sent from memory
+        EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdDsp), 0u);
+        ASSERT_EQ(live.mCurChannel, 0);
+        for (const std::string& name : watched) EXPECT_EQ(Text(name), before[name]) << name;
+        EXPECT_EQ(Selected("ch_mute_3"), muted);
+        EXPECT_TRUE(muted);
+        ExpectBandAgrees(0, kBand, "read back");
+        ExpectFilterAgrees(0, true, "read back hp");
+        ExpectFilterAgrees(0, false, "read back lp");
     });
 }
 
