@@ -187,6 +187,8 @@ TEST_F(MainSkin, TheCombosHoldTheirItemsInIndexOrder) {
             ASSERT_NE(item, nullptr) << c.items[i];
             EXPECT_EQ(item->GetUserData(), std::to_string(i));
         }
+    // Without a device the unit box names the unit the delays are shown in.
+    EXPECT_EQ(wnd->FindControl("comb_ch_unit")->GetText(), "${unit_ms}");
     for (const char* kind : {"hp", "lp"}) {
         EXPECT_FALSE(wnd->FindControl(std::string(kind) + "_type_item_0")->IsOwnVisible());
         for (int t = 1; t <= 5; ++t) EXPECT_NE(wnd->FindControl(std::string(kind) + "_type_item_" + std::to_string(t)), nullptr);
