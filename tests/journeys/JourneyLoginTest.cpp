@@ -14,6 +14,7 @@
 
 #include "frame/DebugLog.h"
 #include "kit/Container.h"
+#include "kit/controls/Edit.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -41,6 +42,7 @@ public:
         std::string user;        // the user name the window opened with
         bool passwordFilled;     // whether it opened with a password in its field
         bool remember;           // whether "remember_opt" was ticked at opening
+        bool masked;             // whether the password field hides what it holds
         bool scripted;
     };
 
@@ -76,8 +78,9 @@ private:
         kit::Control* user = w.FindControl("username_edit");
         kit::Control* password = w.FindControl("password_edit");
         const bool scripted = !scripts.empty();
+        auto* edit = dynamic_cast<kit::Edit*>(password);
         seen.push_back({user ? user->GetText() : std::string(), password && !password->GetText().empty(),
-                        IsSelected(w.FindControl("remember_opt")), scripted});
+                        IsSelected(w.FindControl("remember_opt")), edit && edit->IsPasswordMode(), scripted});
         kit::TestDriver d(w);
         d.Open();
         if (!scripted) {
@@ -243,6 +246,7 @@ TEST_F(LoginJourney, WrongThenRightPasswordRememberedAcrossARestartNeverLogged) 
         Settle();
         ASSERT_EQ(answers->seen.size(), 3u);
         EXPECT_TRUE(answers->scripts.empty());
+        for (const auto& s : answers->seen) EXPECT_TRUE(s.masked);
 
         // Logged in: the whole read-back, the device's values shown, the user on the button.
         EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_connected}");
