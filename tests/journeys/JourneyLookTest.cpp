@@ -238,8 +238,7 @@ TEST_F(LookJourney, EveryLanguageAtEveryDpiKeepsEveryControlInsideWithItsTextWho
 
                 for (const std::string& f : Faults(*wnd))
                     ADD_FAILURE() << f << " (" << lang.name << ", DPI " << screen.dpi << ")";
-                if (screen.dpi != 120 && (lang.index == 0 || lang.index == 3 || lang.index == 2))
-                    Shoot(std::string("look-main-") + lang.name + "-" + std::to_string(screen.dpi) + ".png");
+                Shoot(std::string("look-main-") + lang.name + "-" + std::to_string(screen.dpi) + ".png");
             }
             // Nothing the user did here needed a message box.
             EXPECT_EQ(modals->shown.size(), shownBefore);
