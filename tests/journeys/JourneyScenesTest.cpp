@@ -244,14 +244,27 @@ protected:
         std::string names[10];        // each row's name
         std::string nameOffered;      // what the name entry held when it came up
     };
-    void InSceneDialog(int slot, std::optional<std::string> name, DialogSeen& seen) {
-        op->Then("scenewnd", [slot](kit::WindowBase&, kit::TestDriver& d) {
-            d.Click("listitem" + std::to_string(slot - 1));
-            d.Click("confirm_btn");
+    enum class Pick { Confirm, DoubleClick };
+    // `name`: typed into the name entry and confirmed; nothing: no name entry expected;
+    // kCancelName: the name entry comes up and is cancelled.
+    static constexpr const char* kCancelName = "<cancel>";  // longer than any name
+    void InSceneDialog(int slot, std::optional<std::string> name, DialogSeen& seen, Pick pick = Pick::Confirm) {
+        op->Then("scenewnd", [slot, pick](kit::WindowBase& w, kit::TestDriver& d) {
+            const std::string row = "listitem" + std::to_string(slot - 1);
+            if (pick == Pick::DoubleClick) {
+                d.DoubleClick(w.FindControl(row));
+            } else {
+                d.Click(row);
+                d.Click("confirm_btn");
+            }
         });
         if (name) {
             op->Then("namemsgwnd", [name, &seen](kit::WindowBase& w, kit::TestDriver& d) {
                 if (kit::Control* edit = w.FindControl("name_edt")) seen.nameOffered = edit->GetText();
+                if (*name == kCancelName) {
+                    d.Click("cancel_btn");
+                    return;
+                }
                 d.Key(kit::VK_END);
                 for (int i = 0; i < 8; ++i) d.Key(kit::VK_BACK);
                 d.Type(*name);
@@ -366,6 +379,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         ASSERT_TRUE(wnd->Manager().GetDeviceLink()->IsDeviceOpen());
         EqualizerManager& em = wnd->Manager();
         const auto club = NameBytes("Club");
+        const auto cafe = NameBytes("Caf\xE9");  // Windows-1252
 
         // ---- the live scene into device slot 3, under a name --------------------------------
         TypeGain("-6");
@@ -402,6 +416,22 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             EXPECT_TRUE(kit::FindWindowsByName("scenewnd").empty());
         }
 
+        // A save into slot 4 given up in the name entry: nothing stored, nothing renamed.
+        const auto slot4 = dev.SceneName(4);
+        fresh();
+        InSceneDialog(4, kCancelName, seen);
+        Menu("scene_item_saveas_scene");
+        {
+            SCOPED_TRACE("save into slot 4 cancelled");
+            EXPECT_EQ(op->shown, (Windows{"scenewnd", "namemsgwnd"}));
+            EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdFlash), 0u);
+            EXPECT_EQ(dev.SceneName(4), slot4);
+            EXPECT_FALSE(dev.ValidMask() & (1u << 3));
+            EXPECT_EQ(seen.names[3], "");
+            EXPECT_EQ(seen.names[2], "Club");
+            EXPECT_EQ(seen.currentRow, 2);
+        }
+
         // ---- change things, then load slot 3 back ------------------------------------------
         TypeGain("-12");
         TypeDelay("3");
@@ -412,7 +442,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         ASSERT_NE(Now(dev).deviceDelay, clubLook.deviceDelay);
         EXPECT_FALSE(dev.SlotEqualsLive(3));
         fresh();
-        InSceneDialog(3, std::nullopt, seen);
+        InSceneDialog(3, std::nullopt, seen, Pick::DoubleClick);
         Menu("scene_item_load_scene");
         {
             SCOPED_TRACE("slot 3 loaded");
@@ -488,7 +518,28 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             EXPECT_EQ(scene.value("channels").toArray().size(), CurModelCfg().mOUT_CHANNEL_NUMBER);
         }
 
-        // The whole file is read from the device: the live scene at -9 dB, slot 3 as saved.
+        // Saved over slot 3 under another name, one the device holds in its own code page:
+        // asked first, the old name offered.
+        fresh();
+        InSceneDialog(3, "Café", seen);
+        Menu("scene_item_saveas_scene");
+        {
+            SCOPED_TRACE("saved over slot 3");
+            EXPECT_EQ(op->shown, (Windows{"scenewnd", "msgwnd", "namemsgwnd", "loadingwnd", "msgwnd"}));
+            const auto texts = modals->Texts();
+            ASSERT_EQ(texts.size(), 2u);
+            EXPECT_NE(texts[0].find('3'), std::string::npos) << texts[0];
+            EXPECT_EQ(texts[1], "${save_scene_ok}");
+            EXPECT_EQ(seen.nameOffered, "Club");
+            EXPECT_EQ(seen.names[2], "Café");
+            EXPECT_EQ(dev.SceneName(3), cafe);
+            EXPECT_TRUE(dev.SlotEqualsLive(3));
+            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Café");
+        }
+
+
+        // The whole file is read from the device: the live scene at -9 dB, slot 3 as saved
+        // under the name read back from it.
         TypeGain("-9");
         TypeMainVolume("-30");
         const Look wholeLook = Now(dev);
@@ -515,7 +566,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             const QJsonArray names = whole.value("sceneName").toArray();
             ASSERT_EQ(names.size(), 10);
             EXPECT_EQ(QByteArray::fromBase64(names.at(2).toString().toLatin1()),
-                      QByteArray("C\0l\0u\0b\0\0\0\0\0\0\0\0\0\0\0\0\0", 16));
+                      QByteArray("C\0a\0f\0\xE9\0\0\0\0\0\0\0\0\0", 16));
             EXPECT_EQ(whole.value("mainVolume").toInt(), -30);
             EXPECT_EQ(Channel(whole.value("currentProfile").toObject(), 0).value("gain").toDouble(), -9.0);
             const QJsonArray scenes = whole.value("sceneArray").toArray();
@@ -523,7 +574,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             EXPECT_EQ(Channel(scenes.at(2).toObject(), 0).value("gain").toDouble(), -6.0);
             // Reading the slots changed nothing live.
             ExpectShown(dev, wholeLook, "after the whole save");
-            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Club");
+            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Café");
         }
 
         // Changes: -12 dB live, the main volume, and slot 3 deleted in the device (no
@@ -571,29 +622,11 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             for (std::uint8_t s = 1; s <= 10; ++s) stores.push_back({s, 1});
             EXPECT_EQ(SetData(sent, sim::kCmdFlash, 0x08), stores);
             EXPECT_EQ(SetData(sent, sim::kCmdFlash, 0x0B).size(), 10u);
-            EXPECT_EQ(dev.SceneName(3), club);
+            EXPECT_EQ(dev.SceneName(3), cafe);
             EXPECT_TRUE(dev.ValidMask() & (1u << 2));
             EXPECT_EQ(dev.Param(3, 0x08, 0, 0), clubLook.deviceGain);  // the scene stored as slot 3
             ExpectShown(dev, wholeLook, "after the whole load");
-            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Club");
-        }
-
-        // Saved over slot 3 under another name: asked first, the old name offered.
-        fresh();
-        InSceneDialog(3, "Stage", seen);
-        Menu("scene_item_saveas_scene");
-        {
-            SCOPED_TRACE("saved over slot 3");
-            EXPECT_EQ(op->shown, (Windows{"scenewnd", "msgwnd", "namemsgwnd", "loadingwnd", "msgwnd"}));
-            const auto texts = modals->Texts();
-            ASSERT_EQ(texts.size(), 2u);
-            EXPECT_NE(texts[0].find('3'), std::string::npos) << texts[0];
-            EXPECT_EQ(texts[1], "${save_scene_ok}");
-            EXPECT_EQ(seen.nameOffered, "Club");
-            EXPECT_EQ(seen.names[2], "Stage");
-            EXPECT_EQ(dev.SceneName(3), NameBytes("Stage"));
-            EXPECT_TRUE(dev.SlotEqualsLive(3));
-            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Stage");
+            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Café");
         }
 
         // The scene file back: the scene of slot 3's time, sent and shown; the flash untouched.
