@@ -298,6 +298,11 @@ protected:
     void TypeGain(const char* db) { TypeInto("edit_ch_volume_0", db); }
     void TypeDelay(const char* value) { TypeInto("edit_ch_delay_0", value); }
     void TypeMainVolume(const char* value) { TypeInto("edit_main_volume", value); }
+    // The current output's high-pass frequency and its first EQ band's gain.
+    void TypeCrossoverAndEq(const char* hz, const char* db) {
+        TypeInto("hp_freq", hz);
+        TypeInto("eq_gain_0", db);
+    }
     // A user's pause: cached values go out on their flush tick.
     void Pause() {
         Settle();
@@ -310,9 +315,9 @@ protected:
     struct Look {
         float gain = 0, delay = 0;
         bool mute1 = false;
-        int mainVolume = 0;
-        std::string delayText, mainText;
-        std::vector<std::uint8_t> deviceGain, deviceDelay, deviceMute, deviceMain;
+        int mainVolume = 0, hpFs = 0;
+        std::string delayText, mainText, hpText, eqText;
+        std::vector<std::uint8_t> deviceGain, deviceDelay, deviceMute, deviceMain, deviceFilter, deviceEq;
     };
     Look Now(sim::Device& dev) {
         const Profile& live = wnd->Manager().mCurProfile;
@@ -323,6 +328,11 @@ protected:
         l.mainVolume = live.mMainVolume;
         l.delayText = Find("edit_ch_delay_0")->GetText();
         l.mainText = Find("edit_main_volume")->GetText();
+        l.hpFs = live.mChannels[0].crossover.HpFs();
+        l.hpText = Find("hp_freq")->GetText();
+        l.eqText = Find("eq_gain_0")->GetText();
+        l.deviceFilter = dev.Param(0, 0x05, 0, 0);
+        l.deviceEq = dev.Param(0, 0x06, 0, 0, 0);
         l.deviceGain = dev.Param(0, 0x08, 0, 0);
         l.deviceDelay = dev.Param(0, 0x07, 0, 0);
         l.deviceMute = dev.Param(0, 0x09, 0, 1);
@@ -339,6 +349,10 @@ protected:
         EXPECT_EQ(live.mMainVolume, want.mainVolume);
         EXPECT_EQ(Find("edit_ch_delay_0")->GetText(), want.delayText);
         EXPECT_EQ(Find("edit_main_volume")->GetText(), want.mainText);
+        EXPECT_EQ(live.mCurChannel, 0);
+        EXPECT_EQ(live.mChannels[0].crossover.HpFs(), want.hpFs);
+        EXPECT_EQ(Find("hp_freq")->GetText(), want.hpText);
+        EXPECT_EQ(Find("eq_gain_0")->GetText(), want.eqText);
         EXPECT_EQ(std::strtod(Find("edit_ch_volume_0")->GetText().c_str(), nullptr), want.gain)
             << Find("edit_ch_volume_0")->GetText();
         auto* slider = dynamic_cast<kit::Slider*>(Find("slider_ch_volume_0"));
@@ -349,6 +363,8 @@ protected:
         EXPECT_EQ(dev.Param(0, 0x07, 0, 0), want.deviceDelay);
         EXPECT_EQ(dev.Param(0, 0x09, 0, 1), want.deviceMute);
         EXPECT_EQ(dev.Setting(sim::kCmdDsp, 0x02), want.deviceMain);
+        EXPECT_EQ(dev.Param(0, 0x05, 0, 0), want.deviceFilter);
+        EXPECT_EQ(dev.Param(0, 0x06, 0, 0, 0), want.deviceEq);
     }
 
     std::unique_ptr<Operator> op;
@@ -385,7 +401,10 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         TypeGain("-6");
         TypeDelay("1");
         TypeMainVolume("-20");
+        TypeCrossoverAndEq("120", "-4");
         const Look clubLook = Now(dev);
+        ASSERT_EQ(clubLook.hpFs, 120);
+        ASSERT_EQ(std::strtod(clubLook.eqText.c_str(), nullptr), -4.0) << clubLook.eqText;
         ASSERT_EQ(clubLook.mainVolume, -20);
         ASSERT_EQ(clubLook.gain, -6.0f);
         ASSERT_GT(clubLook.delay, 0.0f);
@@ -435,8 +454,10 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         // ---- change things, then load slot 3 back ------------------------------------------
         TypeGain("-12");
         TypeDelay("3");
+        TypeCrossoverAndEq("300", "2");
         driver->Click("ch_mute_1");
         Pause();
+        ASSERT_NE(Now(dev).eqText, clubLook.eqText);
         ASSERT_EQ(em.mCurProfile.mChannels[0].gain, -12.0f);
         ASSERT_TRUE(em.mCurProfile.mChannels[1].mute);
         ASSERT_NE(Now(dev).deviceDelay, clubLook.deviceDelay);
@@ -633,6 +654,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         TypeGain("-12");
         TypeDelay("3");
         TypeMainVolume("-10");
+        TypeCrossoverAndEq("300", "2");
         driver->Click("ch_mute_1");
         Pause();
         // Through the platform's Open dialog again.
