@@ -372,8 +372,10 @@ def channel_panel():
                **sbutton_look(selected_fill=T["raised"], selected_text=T["accent"])),
         ], height=24),
         el("HorizontalLayout", [
+            # Selected while the EQ is active (the button then offers to bypass it): a plain
+            # action button, no alarm colour for the normal state; the graph shows a bypass.
             el("SButton", name="btn_bypass", text="${bypass_eq}", width=160, height=24, tooltip="${tip_bypass}",
-               **sbutton_look(selected_fill=T["danger"], selected_text=T["bg"])),
+               **sbutton_look(selected_fill=T["raised"], selected_text=T["text"])),
             spacer(6),
             el("Button", name="btn_reset_eq", text="${btn_reset_eq}", width=166, height=24,
                tooltip="${tip_reset_eq}", **button_look()),
@@ -507,7 +509,7 @@ def strip(ch):
                tooltip="${tip_ch_link}", normalimage="file='link_off.png' dest='2,4,18,20'",
                selectedimage="file='link_on.png' dest='2,4,18,20'"),
         ], height=24),
-        el("Button", name="ch_output_btn_%d" % ch, userdata=ch, text="${empty}", height=36, font=3,
+        el("Button", name="ch_output_btn_%d" % ch, userdata=ch, text="${empty}", height=40, font=3,
            wordbreak=True, tooltip="${tip_ch_output}", textpadding="3,1,3,1",
            **dict(button_look(), textcolor=T["text2"])),
         el("HorizontalLayout", [
@@ -773,8 +775,8 @@ TEXTS = {
     "positive_phase": ("0°", "0°", "0°", "0°"),
     "bypass_eq": ("Bypass EQ", "直通 EQ", "Обход EQ", "EQ umgehen"),
     "restore_eq": ("Restore EQ", "恢复 EQ", "Вернуть EQ", "EQ einschalten"),
-    "peq_mode": ("Parametric EQ", "参量 EQ", "Парам. EQ", "Param. EQ"),
-    "geq_mode": ("Graphic EQ", "图示 EQ", "Графич. EQ", "Grafik-EQ"),
+    "peq_mode": ("Parametric EQ", "参量 EQ", "Параметрический EQ", "Parametrischer EQ"),
+    "geq_mode": ("Graphic EQ", "图示 EQ", "Графический EQ", "Grafik-EQ"),
     "btn_reset_eq": ("Reset EQ", "重置 EQ", "Сброс EQ", "EQ zurücksetzen"),
     "all_bypass": ("EQ bypassed", "EQ 已直通", "EQ в обходе", "EQ umgangen"),
     "bypass_all_eq_tips": ("Bypass the EQ of every output?", "是否直通所有输出的 EQ？", "Обойти EQ всех выходов?",

@@ -59,7 +59,7 @@ std::string FormatLoginName(const std::string& userName) {
 void UpdateLoginButton(kit::PaintManager& pm, DeviceLink& link) {
     auto* button = dynamic_cast<CSButtonUI*>(pm.FindControl("login_status_btn"));
     if (!button) return;
-    const std::string user = platform::WideToUtf8(link.mLoginUser);
+    const std::string user = platform::WideToUtf8(link.LoginUser());
     button->SetText(FormatLoginName(user));
     button->SetSelected(!user.empty());
 }

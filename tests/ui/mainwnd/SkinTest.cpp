@@ -205,6 +205,19 @@ std::map<std::string, std::string> LanguageEntries(const fs::path& file) {
     return entries;
 }
 
+// One text per key: the kit keeps the last of two, so a second block of the file silently
+// changes what an earlier one gave (the main window's noise-gate switch read "Sperre aus").
+TEST(MainSkinTexts, NoKeyIsGivenTwiceInALanguageFile) {
+    static const std::regex key(R"re(<Text\s+key="([^"]*)")re");
+    for (const char* lang : {"en", "cn", "ru", "de"}) {
+        const std::string s = ReadText(SkinDir() / "lan" / (std::string("lan_") + lang + ".xml"));
+        ASSERT_FALSE(s.empty()) << lang;
+        std::set<std::string> seen;
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), key); it != std::sregex_iterator(); ++it)
+            EXPECT_TRUE(seen.insert((*it)[1].str()).second) << lang << " gives " << (*it)[1].str() << " twice";
+    }
+}
+
 TEST(MainSkinTexts, EveryKeyTheMainLayoutAndItsMenusShowExistsInEveryLanguage) {
     std::set<std::string> keys;
     static const std::regex ref(R"re(\$\{([A-Za-z0-9_]+)\})re");
