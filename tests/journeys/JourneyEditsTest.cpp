@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "frame/ModelCfg.h"
 #include "kit/controls/Combo.h"
@@ -201,6 +202,17 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  EXPECT_EQ(Text("edit_ch_delay_1"), "34 cm");
                  EXPECT_EQ(std::lround(ms * cfg.mMAX_DELAY_CM / cfg.mMAX_DELAY_MS), 34);
              }},
+            {"delay unit set to inches", [&] { Choose("comb_ch_unit", 2); }, 0x07, 1, 0,
+             [&] { EXPECT_EQ(Text("edit_ch_delay_1"), "13 in"); }},  // 34 cm, stored as it was
+            {"delay typed in inches", [&] { TypeInto("edit_ch_delay_1", "10"); }, 0x07, 1, 1,
+             [&] {
+                 const double ms = StoredDelayMs(dev.Param(0, 0x07, 0, 1));
+                 EXPECT_NEAR(ms, 10.0 * cfg.mMAX_DELAY_MS / cfg.mMAX_DELAY_INCH, 0.001);
+                 Bytes want;
+                 dspwire::PutDelay(want, live.mChannels[1].delay);
+                 EXPECT_EQ(dev.Param(0, 0x07, 0, 1), want);
+                 EXPECT_EQ(Text("edit_ch_delay_1"), "10 in");
+             }},
             {"output 0 chosen", [&] { driver->Click("ch_enable_0"); }, 0x06, 0, 0,
              [&] {
                  EXPECT_EQ(live.mCurChannel, 0);
@@ -259,6 +271,43 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  ExpectFilterAgrees(0, false, "lp slope");
                  ExpectFilterAgrees(0, true, "hp kept");
              }},
+            {"high-pass flag dragged right",
+             [&] {
+                 const kit::Point at = graph->HpRect().Centre();
+                 driver->Drag(at, {at.x + 60, at.y});
+             },
+             0x05, 0, -1,
+             [&] {
+                 EXPECT_GT(live.mChannels[0].crossover.HpFs(), 20);
+                 ExpectFilterAgrees(0, true, "hp flag");
+                 EXPECT_EQ(graph->GetHpFreq(), live.mChannels[0].crossover.HpFs());
+             }},
+            {"low-pass flag dragged left",
+             [&] {
+                 const kit::Point at = graph->LpRect().Centre();
+                 driver->Drag(at, {at.x - 60, at.y});
+             },
+             0x05, 0, -1,
+             [&] {
+                 EXPECT_LT(live.mChannels[0].crossover.LpFs(), 20000);
+                 ExpectFilterAgrees(0, false, "lp flag");
+                 EXPECT_EQ(graph->GetLpFreq(), live.mChannels[0].crossover.LpFs());
+             }},
+            {"GEQ mode again (confirmed)", [&] { driver->Click("btn_arg_eq"); }, 0x06, 0, 0,
+             [&] { EXPECT_FALSE(graph->GetDragAllDirection()); }},
+            {"EQ point of band 6 dragged down in GEQ mode",
+             [&] {
+                 const kit::Point at = graph->PointPos(5);
+                 driver->Drag(at, {at.x + 30, at.y + 20});
+             },
+             0x06, 0, -1,
+             [&] {
+                 const StoredBand d = DecodeBand(dev.Param(0, 0x06, 0, 0, 5));
+                 EXPECT_EQ(d.freq, live.mEqBands[0][5].freq);
+                 EXPECT_LT(d.gain, -1.0);
+                 ExpectBandAgrees(0, 5, "GEQ point");
+                 ExpectBandAgrees(0, kBand, "band 11 kept");
+             }},
             {"mute", [&] { driver->Click("ch_mute_3"); }, 0x09, 3, 1,
              [&] {
                  EXPECT_EQ(dev.Param(0, 0x09, 0, 3), Bytes{1});
@@ -291,6 +340,22 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  EXPECT_EQ(dev.Param(0, 0x05, 0, 5), dev.Param(0, 0x05, 0, 4));
                  EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
              }},
+            {"pair 3 unbridged", [&] { driver->Click("ch_bridge_2"); }, 0x4C, -1, 1,
+             [&] {
+                 const Bytes b = dev.Param(0, 0x4C, 0);
+                 ASSERT_GE(b.size(), 4u);
+                 EXPECT_EQ(b[1 + 2], 0);
+                 EXPECT_EQ(live.mBridge[2], 0);
+                 EXPECT_FALSE(Selected("ch_bridge_2"));
+                 for (int ch : {4, 5}) {
+                     SCOPED_TRACE(ch);
+                     EXPECT_EQ(dev.Param(0, 0x0D, 0, ch), Bytes{static_cast<std::uint8_t>(live.mOutputs[ch])});
+                     ExpectFilterStored(ch);
+                 }
+                 EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
+             }},
+            {"pair 3 bridged again", [&] { driver->Click("ch_bridge_2"); }, 0x4C, -1, 1,
+             [&] { EXPECT_NE(live.mBridge[2], 0); }},
             {"outputs 1 and 2 linked in the link dialog", [&] { driver->Click("btn_link_select"); }, 0x0E, -1, 1,
              [&] {
                  // Link flag, pair count, then the pairs.
@@ -311,10 +376,12 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  EXPECT_EQ(live.mChannels[1].gain, -6.0f);
                  EXPECT_EQ(StoredGainDb(dev.Param(0, 0x08, 0, 1)), -6);
                  EXPECT_EQ(Text("edit_ch_volume_1"), "-6dB");
-                 EXPECT_EQ(Text("edit_ch_delay_1"), "34 cm");
+                 EXPECT_EQ(Text("edit_ch_delay_1"), "10 in");
              }},
             {"outputs reset to their defaults (confirmed)", [&] { driver->Click("btn_reset_output"); }, 0x0E, -1, 1,
              [&] {
+                 ASSERT_FALSE(modals->Texts().empty());
+                 EXPECT_EQ(modals->Texts().back(), "${empty_output_tips}");
                  EXPECT_EQ(dev.Param(0, 0x0E, 0), (Bytes{0, 0}));
                  EXPECT_EQ(dev.Param(0, 0x0F, 0), Bytes{0});
                  const Bytes bridge = dev.Param(0, 0x4C, 0);
@@ -333,10 +400,45 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  ExpectFilterAgrees(0, false, "reset lp");
                  EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
              }},
+            {"every left output linked to its right one (two-choice box)", [&] { driver->Click("btn_link_output"); },
+             0x0E, -1, 1,
+             [&] {
+                 EXPECT_TRUE(live.mLinkMode);
+                 EXPECT_TRUE(Selected("btn_link_output"));
+                 const Bytes b = dev.Param(0, 0x0E, 0);
+                 ASSERT_GE(b.size(), 2u);
+                 EXPECT_EQ(b[0], 1);
+                 ASSERT_GE(b[1], 1);
+                 ASSERT_EQ(b.size(), 2u + 2u * b[1]);
+                 for (int k = 0; k < b[1]; ++k) {
+                     const int from = b[2 + 2 * k], to = b[3 + 2 * k];
+                     SCOPED_TRACE(from);
+                     EXPECT_EQ(live.mLinkPartner[from], to);
+                     EXPECT_EQ(live.mLinkPartner[to], from);
+                     ExpectFilterStored(to);
+                     EXPECT_EQ(dev.Param(0, 0x05, 0, to), dev.Param(0, 0x05, 0, from));
+                     for (int band : {5, kBand}) {
+                         ExpectBandStored(to, band);
+                         EXPECT_EQ(dev.Param(0, 0x06, 0, to, band), dev.Param(0, 0x06, 0, from, band));
+                     }
+                 }
+             }},
+            {"gain typed on a linked output: its partner keeps the difference",
+             [&] { TypeInto("edit_ch_volume_0", "-3"); }, 0x08, -1, 2,
+             [&] {
+                 ASSERT_EQ(live.mLinkPartner[0], 1);
+                 EXPECT_EQ(StoredGainDb(dev.Param(0, 0x08, 0, 0)), -3);
+                 EXPECT_EQ(StoredGainDb(dev.Param(0, 0x08, 0, 1)), -9);
+                 EXPECT_EQ(live.mChannels[1].gain, -9.0f);
+                 EXPECT_EQ(Text("edit_ch_volume_0"), "-3dB");
+                 EXPECT_EQ(Text("edit_ch_volume_1"), "-9dB");
+             }},
         };
         // The link dialog is answered as a user does: the first pair ticked, then confirm.
+        std::set<kit::WindowHandle> answered;
         modals->code = [&](kit::WindowBase& w) {
             if (w.GetWindowClassName() != "CMsgLinkSelWnd") return 1;
+            if (!answered.insert(w.GetHandle()).second) return -1;
             kit::TestDriver d(w);
             d.Click("check_box_0");
             d.Click("confirm_btn");
@@ -354,6 +456,37 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
             else EXPECT_GE(SetsFor(e.sub, e.ch), 1u);
             e.agree();
         }
+        EXPECT_EQ(answered.size(), 1u);  // the link dialog opened once
+
+        // Unplugged and back: the read-back shows what was shown before, so every value
+        // above reached the device as the window showed it.
+        std::vector<std::string> watched = {"hp_type", "hp_slop", "hp_freq", "lp_type", "lp_slop", "lp_freq",
+                                            "eq_freq_10", "eq_q_10", "eq_gain_10", "ch_phase_3"};
+        for (int ch = 0; ch < cfg.mOUT_CHANNEL_NUMBER; ++ch) {
+            watched.push_back("edit_ch_volume_" + std::to_string(ch));
+            watched.push_back("edit_ch_delay_" + std::to_string(ch));
+            watched.push_back("ch_output_btn_" + std::to_string(ch));
+        }
+        std::map<std::string, std::string> before;
+        for (const std::string& name : watched) before[name] = Text(name);
+        const bool muted = Selected("ch_mute_3");
+        ASSERT_EQ(live.mCurChannel, 0);
+        dev.Unplug();
+        Settle();
+        ASSERT_FALSE(M().GetDeviceLink()->IsDeviceOpen());
+        sim::Simulator::ClearTrace();
+        dev.Plug();
+        Settle();
+        ASSERT_TRUE(M().GetDeviceLink()->IsDeviceOpen());
+        EXPECT_EQ(Count(HostFrames(), sim::kOpGet), 186u);  // read back, not sent from memory
+        EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdDsp), 0u);
+        ASSERT_EQ(live.mCurChannel, 0);
+        for (const std::string& name : watched) EXPECT_EQ(Text(name), before[name]) << name;
+        EXPECT_EQ(Selected("ch_mute_3"), muted);
+        EXPECT_TRUE(muted);
+        ExpectBandAgrees(0, kBand, "read back");
+        ExpectFilterAgrees(0, true, "read back hp");
+        ExpectFilterAgrees(0, false, "read back lp");
     });
 }
 
