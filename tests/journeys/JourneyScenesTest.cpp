@@ -43,9 +43,9 @@ bool Operated(const std::string& name) { return name == "scenewnd" || name == "n
 // Acts in the program's modal windows as a user would. Each step waits for a modal window
 // of its name (and its condition), then runs once from a posted call, so that the nested
 // loops it opens (a question, the name entry, the busy window) keep this operator going.
-// While a window above the main one is modal and work is under way, fake time passes in
-// 10 ms steps, as the fixture's Settle lets it pass; a modal window that stays up with
-// nothing to do, or work that never ends, fails the journey and is closed.
+// While a window above the main one is modal and work is under way, fake time is pushed on
+// in 10 ms steps whenever it stands still; a modal window that stays up with nothing to do,
+// or work that never ends, fails the journey and is closed.
 class Operator {
 public:
     using Act = std::function<void(kit::WindowBase&, kit::TestDriver&)>;
@@ -128,14 +128,23 @@ private:
             if (w != &mWnd && w->IsWindow() && w->IsModalRunning()) modal.push_back(w);
         if (modal.empty()) {
             mStalledTicks = 0;
-            mWorkMs = 0;
+            mPushedMs = 0;
             return;
         }
         EqualizerManager& m = mWnd.Manager();
         const bool work = m.IsWorkerRunning() || !m.GetDeviceLink()->WaitQueueIdle(0);
         if (work) {
-            mClock.Advance(10);
-            mWorkMs += 10;
+            // The transfer threads' own waits move the fake clock; time is pushed on only
+            // when it has stood still for a while, so that on a loaded machine it does not
+            // race ahead of a thread that simply has not run yet.
+            const std::uint64_t now = mClock.NowMs();
+            mStillTicks = now == mLastNow ? mStillTicks + 1 : 0;
+            if (mStillTicks >= 100) {
+                mClock.Advance(10);
+                mPushedMs += 10;
+                mStillTicks = 0;
+            }
+            mLastNow = mClock.NowMs();
             std::this_thread::yield();
         }
         if (mPosted == 0 && !mSteps.empty()) {
@@ -163,12 +172,12 @@ private:
         // A window the journey keeps open that nobody acts in, or work that never ends.
         const bool waiting = !work && kit::PendingMessageCount() == 0 && mPosted == 0;
         mStalledTicks = waiting ? mStalledTicks + 1 : 0;
-        if (mStalledTicks > 20000 || mWorkMs > 600000) {
+        if (mStalledTicks > 20000 || mPushedMs > 120000) {
             ADD_FAILURE() << "stuck in " << modal.front()->GetCreationName() << " (" << mSteps.size()
-                          << " steps left, " << mWorkMs << " ms of work)";
+                          << " steps left, " << mPushedMs << " ms of fake time pushed)";
             for (kit::WindowBase* w : modal) w->Close(0);
             mStalledTicks = 0;
-            mWorkMs = 0;
+            mPushedMs = 0;
         }
     }
 
@@ -178,7 +187,9 @@ private:
     std::deque<Step> mSteps;
     int mPosted = 0;
     int mStalledTicks = 0;
-    std::uint64_t mWorkMs = 0;
+    std::uint64_t mPushedMs = 0;  // fake time this operator added while one modal window ran
+    std::uint64_t mLastNow = 0;
+    int mStillTicks = 0;
     ShowWatch mWatch;
 };
 
@@ -679,22 +690,28 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         // ---- the auto-save ring over minutes of fake time ----------------------------------
         const std::filesystem::path ring = tmp.Path() / "autoSave";
         clock->clock.SetLocal({9, 58, 30, 0});
+        const std::uint64_t switchedOn = clock->clock.NowMs();
         driver->Click("enableAutoSave");
         Settle();
         EXPECT_TRUE(Selected("enableAutoSave"));
-        const auto minute = [&] {
-            for (int s = 0; s < 60; ++s) {
-                driver->Advance(clock->clock, 1000);
+        // To just after the k-th minute's save, in one-second steps. The target is absolute:
+        // the fake time the program's own waits take (more on a loaded machine) must not add
+        // up to an extra save over the minutes.
+        const auto untilSave = [&](int k) {
+            const std::uint64_t target = switchedOn + 60000ull * k + 500;
+            while (clock->clock.NowMs() < target) {
+                driver->Advance(clock->clock, std::min<std::uint64_t>(1000, target - clock->clock.NowMs()));
                 Settle();
             }
+            ASSERT_LT(clock->clock.NowMs(), switchedOn + 60000ull * (k + 1)) << "past the next save";
         };
-        minute();  // 09:59
-        minute();  // 10:00
+        untilSave(1);  // 09:59
+        untilSave(2);  // 10:00
         TypeGain("-15");
         driver->Click("ch_mute_1");
         Pause();
         const Look lateLook = Now(dev);
-        minute();  // 10:01
+        untilSave(3);  // 10:01
         ExpectShown(dev, lateLook, "after the auto-saves");  // saving changes nothing live
         const char* const labels[] = {"09:58", "09:59", "10:00", "10:01", "--:--"};
         for (int i = 0; i < 5; ++i) EXPECT_EQ(Find("autoSave" + std::to_string(i))->GetText(), labels[i]) << i;
@@ -718,7 +735,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         ExpectShown(dev, lateLook, "after a click on an empty slot");
 
         // Round the ring: the eleventh save takes the first slot again.
-        for (int m = 2; m <= 8; ++m) minute();  // 10:02 .. 10:08
+        for (int k = 4; k <= 10; ++k) untilSave(k);  // 10:02 .. 10:08
         const char* const wrapped[] = {"10:08", "09:59", "10:00", "10:01", "10:02",
                                        "10:03", "10:04", "10:05", "10:06", "10:07"};
         for (int i = 0; i < 10; ++i) EXPECT_EQ(Find("autoSave" + std::to_string(i))->GetText(), wrapped[i]) << i;
@@ -738,8 +755,10 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         driver->Click("enableAutoSave");
         Settle();
         EXPECT_FALSE(Selected("enableAutoSave"));
-        minute();
-        minute();
+        for (int s = 0; s < 120; ++s) {
+            driver->Advance(clock->clock, 1000);
+            Settle();
+        }
         EXPECT_EQ(ringFiles().size(), 11u);
         EXPECT_EQ(Find("autoSave1")->GetText(), "09:59");
         op.reset();
