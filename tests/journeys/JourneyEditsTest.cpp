@@ -308,6 +308,63 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  ExpectBandAgrees(0, 5, "GEQ point");
                  ExpectBandAgrees(0, kBand, "band 11 kept");
              }},
+            {"band 6 made an all-pass in the type box", [&] { Choose("comb_eq_type", 1); }, 0x06, 0, 1,
+             [&] {
+                 EXPECT_EQ(live.mEqBands[0][5].type, 1);
+                 EXPECT_EQ(DecodeBand(dev.Param(0, 0x06, 0, 0, 5)).type, 1);
+                 EXPECT_EQ(ChosenValue("comb_eq_type"), 1);
+                 EXPECT_FALSE(Find("eq_gain_5")->IsEnabled());
+                 ExpectBandStored(0, 5);
+             }},
+            {"band 6 a peaking band again", [&] { Choose("comb_eq_type", 0); }, 0x06, 0, 1,
+             [&] {
+                 EXPECT_EQ(DecodeBand(dev.Param(0, 0x06, 0, 0, 5)).type, 0);
+                 ExpectBandAgrees(0, 5, "peaking again");
+             }},
+            {"band 11 switched off", [&] { driver->Click("pt_enable_10"); }, 0x06, 0, 1,
+             [&] {
+                 EXPECT_FALSE(live.mEqBands[0][kBand].enable);
+                 EXPECT_FALSE(Selected("pt_enable_10"));
+                 EXPECT_EQ(DecodeBand(dev.Param(0, 0x06, 0, 0, kBand)).gain, 0.0);  // off plays flat
+                 EXPECT_EQ(Text("eq_gain_10"), "0.0");
+             }},
+            {"band 11 switched on", [&] { driver->Click("pt_enable_10"); }, 0x06, 0, 1,
+             [&] {
+                 EXPECT_TRUE(live.mEqBands[0][kBand].enable);
+                 EXPECT_GT(DecodeBand(dev.Param(0, 0x06, 0, 0, kBand)).gain, 1.0);
+                 ExpectBandAgrees(0, kBand, "on again");
+             }},
+            {"EQ bypassed (confirmed)", [&] { driver->Click("btn_bypass"); }, 0x12, -1, 1,
+             [&] {
+                 EXPECT_TRUE(live.mChannels[0].bypass);
+                 EXPECT_EQ(dev.Param(0, 0x12, 0, 0), Bytes{1});
+             }},
+            {"EQ in force again (confirmed)", [&] { driver->Click("btn_bypass"); }, 0x12, -1, 1,
+             [&] {
+                 EXPECT_FALSE(live.mChannels[0].bypass);
+                 EXPECT_EQ(dev.Param(0, 0x12, 0, 0), Bytes{0});
+                 ExpectBandAgrees(0, kBand, "after bypass");
+             }},
+            {"EQ reset (confirmed)", [&] { driver->Click("btn_reset_eq"); }, 0x11, -1, 1,
+             [&] {
+                 for (int b = 0; b < live.BandCount(0); ++b) {
+                     SCOPED_TRACE(b);
+                     EXPECT_EQ(live.mEqBands[0][b].gain, 0.0f);
+                     ExpectBandStored(0, b);
+                 }
+                 ExpectBandAgrees(0, 5, "reset");
+                 ExpectBandAgrees(0, kBand, "reset");
+             }},
+            {"EQ point of band 11 dragged up after the reset",
+             [&] {
+                 const kit::Point at = graph->PointPos(kBand);
+                 driver->Drag(at, {at.x, at.y - 17});
+             },
+             0x06, 0, -1,
+             [&] {
+                 EXPECT_GT(DecodeBand(dev.Param(0, 0x06, 0, 0, kBand)).gain, 1.0);
+                 ExpectBandAgrees(0, kBand, "dragged after the reset");
+             }},
             {"mute", [&] { driver->Click("ch_mute_3"); }, 0x09, 3, 1,
              [&] {
                  EXPECT_EQ(dev.Param(0, 0x09, 0, 3), Bytes{1});
