@@ -126,7 +126,7 @@ int RunProgram(int argc, char** argv, const StartupOptions& options) {
         }
         app = kit::CreateApplication(argc, argv);
     }
-    SetDisplaySurvey(SurveyScreens);
+    SetDisplaySurvey(options.displaySurvey ? options.displaySurvey : DisplaySurvey(SurveyScreens));
 
     EnsureCarriedFonts(CurModelCfg(), CarriedFontSystem());
     // COM and OLE have no counterpart here: nothing to initialise.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "frame/Screen.h"
 #include "platform/HotPlug.h"
 
 class CMainWnd;
@@ -31,6 +32,9 @@ struct StartupOptions {
     std::function<std::unique_ptr<platform::HidEventSource>()> hotPlugSource;
     // Replaces the start of a new copy after a display change (tests); empty: the real one.
     std::function<void()> restartProgram;
+    // Replaces the survey of the attached screens, which decides the interface DPI (tests);
+    // empty: the screens the display system reports.
+    DisplaySurvey displaySurvey;
 };
 
 // The whole program (the entry's steps). Makes the application object unless one exists.

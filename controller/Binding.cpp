@@ -63,6 +63,10 @@ void EqualizerManager::Init(kit::PaintManager* paintManager, kit::WindowHandle m
     //    the kit scales by, so the skin value stays in skin units.
     for (const char* name : {"comb_ch_unit", "hp_type", "lp_type", "hp_slop", "lp_slop"})
         SetItemHeights(Ctl(name), 24);
+    // The skin's unit box has no chosen item, so it stood empty while the delays were shown
+    // in milliseconds (the unit of no selection): it opens on that unit, silently.
+    if (auto* unit = dynamic_cast<kit::Combo*>(Ctl("comb_ch_unit")); unit && unit->GetCurSel() < 0)
+        unit->SelectItem(0, false, false);
     // 8. bands: with the four fixed bands their controls are read-only.
     for (int b = 0; b < cfg.mOUTPUT_EQ_NUMBER && b < kEqBandsPerOutput; ++b) {
         if (cfg.mEQ_4BANDS_NOT_AJUST && b <= 3) {

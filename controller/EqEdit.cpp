@@ -61,6 +61,15 @@ void SelectAll(kit::Control* c) {
     if (auto* e = dynamic_cast<kit::Edit*>(c)) e->SetSelAll();
 }
 
+// The graph places a point to the pixel, finer than the band table shows it and the wire
+// carries it (tenths of a dB, Q to the shown digits): a drag to 5.77 dB showed "5.8" and
+// went out as 5.7. A dragged value is kept at that resolution, as typed ones are.
+float SnapGain(float g) { return static_cast<float>(std::round(static_cast<double>(g) * 10.0) / 10.0); }
+float SnapQ(float q) {
+    const double units = std::pow(10.0, std::clamp(CurModelCfg().mEQ_FACTOR_PRECISION, 0, 6));
+    return static_cast<float>(std::round(static_cast<double>(q) * units) / units);
+}
+
 float ClampQ(float q) {
     const ModelCfg& m = CurModelCfg();
     return std::clamp(q, m.mEQ_FACTOR_MIN, std::max(m.mEQ_FACTOR_MIN, m.mEQ_FACTOR_MAX));
@@ -184,7 +193,7 @@ void EqualizerManager::EqualizerCallback(int index, int kind, bool release) {
     if (index < 0 || index >= count) return;
     const EqBand point = g->GetEqPoint(index);
     const int F = point.freq;
-    const float Q = point.Q, G = point.gain;
+    const float Q = SnapQ(point.Q), G = SnapGain(point.gain);
     const std::uint8_t T = point.type;
     EqBand& stored = mCurProfile.mEqBands[c][index];
     const bool cBypassed = mCurProfile.mChannels[c].bypass;

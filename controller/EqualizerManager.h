@@ -426,6 +426,7 @@ public:
     void EnableGroupButtons(bool on);
     void ClearLinkPartners();
     void SendLink(std::span<const LinkPair> pairs);
+    void SendCopiedOutConfig(int to);  // what CopyOutConfig gave output `to`, shown and sent
     void ActivateCurrentChannel();
     // Questions; tests answer them through mAskButtons / mAskLinkPairs (count 0: a plain
     // box, 2: the two-choice box).

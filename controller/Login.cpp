@@ -217,8 +217,7 @@ std::int32_t GetRememberedAuthValue() {
 bool EqualizerManager::ApplyRememberedLogin() {
     StoredCredential stored;
     if (!gLoginFeatureOn.load() || !LoadStoredCredential(platform::SettingsFilePath(), stored)) return false;
-    mDeviceLink.mLoginUser = platform::Utf8ToWide(stored.user);
-    mDeviceLink.mLoginPassword = platform::Utf8ToWide(stored.password);
+    mDeviceLink.SetLogin(platform::Utf8ToWide(stored.user), platform::Utf8ToWide(stored.password));
     mDeviceLink.mLoginValue = static_cast<std::uint32_t>(stored.loginValue);
     return true;
 }

@@ -171,6 +171,11 @@ void EqualizerManager::ShowOptionMenu() {
     kit::MenuWnd* menu = OpenMenu(*this, "btn_option", "xml/option_menu.xml", Place::BelowRight);
     if (!menu) return;
     if (kit::MenuElement* e = menu->FindItem("option_item_reset_default")) e->SetEnabled(mDeviceLink.IsDeviceOpen());
+    // Russian and German are loaded only for the models that offer them; an item for a
+    // language that is not loaded would do nothing.
+    const ModelCfg& m = CurModelCfg();
+    if (kit::MenuElement* e = menu->FindItem("option_item_language_ru")) e->SetVisible(m.mENABLE_RUSSIA);
+    if (kit::MenuElement* e = menu->FindItem("option_item_language_de")) e->SetVisible(m.mENABLE_DEUTSCH);
     Show(menu);
 }
 

@@ -147,6 +147,31 @@ void EqualizerManager::SendLink(std::span<const LinkPair> pairs) {
     mDeviceLink.CH_Link_Ctrl(0, mCurProfile.mLinkMode ? 1 : 0, pairs, mSendImmediate != 0);
 }
 
+// The link command only pairs the outputs: the receiving output kept its own EQ and
+// crossover on the device while the window showed the copied ones, and a read-back brought
+// the old ones back.
+void EqualizerManager::SendCopiedOutConfig(int to) {
+    if (!ValidOutput(to)) return;
+    const ModelCfg& cfg = CurModelCfg();
+    const int bands = std::clamp(mCurProfile.BandCount(to), 0, kEqBandsPerOutput);
+    for (int b = 0; b < bands; ++b) SendChEqBand(to, b, true);
+    SendChFilter(to, kFilterLowPass, true);
+    SendChFilter(to, kFilterHighPass, true);
+    SendChEqBypass(to, true);
+    const OutputChannel& out = mCurProfile.mChannels[to];
+    if (!cfg.mLINK_CH_VOL_WITH_DELTA) {
+        SetChVolumeEditText(to, out.gain * 10.0);
+        SetChVolumeSliderPos(to, out.gain * 10.0);
+        SendChVolume(to, true);
+    }
+    if (!cfg.mLINK_CH_DELAY_WITH_DELTA) {
+        SetChDelayEditText(to, out.delay);
+        SetChDelaySliderPos(to, out.delay * 1000.0);
+        SendChDelay(to, true);
+    }
+    if (mCurProfile.mShowOutChEqualizer[to]) UpdateEqualizer(-1);
+}
+
 void EqualizerManager::ActivateCurrentChannel() {
     const int cur = mCurProfile.mCurChannel;
     if (!ValidOutput(cur)) return;
@@ -240,6 +265,7 @@ void EqualizerManager::SetOutputLink() {
                     continue;
                 }
                 p.CopyOutConfig(i, j, true);
+                SendCopiedOutConfig(j);
                 pairs.push_back(LinkPair{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
                 SetChVolumeSlider(i, false, true, false);
             }
@@ -291,6 +317,7 @@ void EqualizerManager::SetOutputLinkBySelection() {
         const int first = chosen[k].first, second = chosen[k].second;
         if (!ValidOutput(first) || !ValidOutput(second) || first == second) continue;
         mCurProfile.CopyOutConfig(first, second, true);
+        SendCopiedOutConfig(second);
         mCurProfile.mLinkPartner[first] = second;
         mCurProfile.mLinkPartner[second] = first;
         list.push_back(LinkPair{static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(first)});

@@ -218,10 +218,8 @@ void EqualizerManager::ReadDspValueCallback(std::uint32_t id, platform::Payload*
         Profile* p = r ? target(r->scene) : nullptr;
         if (!p || !ChannelOk(r->channel)) return;
         p->mChannels[r->channel].phase = r->value != 0;
-        if (r->scene == 0) {
-            look::SetSelectedState(Ctlf("ch_phase_%d", r->channel), r->value != 0);
-            DebugLog(L"channel %d phase seleted %d\n", r->channel, r->value != 0 ? 1 : 0);
-        }
+        // Shown with its text as a click shows it ("0°" / "180°"), never sent back.
+        if (r->scene == 0) SetChPhase(r->channel, r->value != 0, false);
         return;
     }
 

@@ -21,11 +21,6 @@ bool RememberChosen(kit::Control* c) {
     return o && o->IsSelected();
 }
 
-void WipeWide(std::wstring& s) {
-    std::fill(s.begin(), s.end(), L'\0');
-    s.clear();
-}
-
 }  // namespace
 
 CLoginWnd::CLoginWnd() : DialogFrame(SysClosePolicy::EndProgram) {}
@@ -43,18 +38,17 @@ void CLoginWnd::InitDialog() {
     std::string user, password;
     bool remembered = false;
     if (mLink) {
-        if (!mLink->mLoginUser.empty()) {
-            user = platform::WideToUtf8(mLink->mLoginUser);
-            password = platform::WideToUtf8(mLink->mLoginPassword);
+        if (!mLink->LoginUser().empty()) {
+            user = platform::WideToUtf8(mLink->LoginUser());
+            password = platform::WideToUtf8(mLink->LoginPassword());
         }
         StoredCredential stored;
         if (LoadStoredCredential(platform::SettingsFilePath(), stored)) {
             remembered = true;
-            if (mLink->mLoginUser.empty()) {
+            if (mLink->LoginUser().empty()) {
                 user = stored.user;
                 password = stored.password;
-                mLink->mLoginUser = platform::Utf8ToWide(stored.user);
-                mLink->mLoginPassword = platform::Utf8ToWide(stored.password);
+                mLink->SetLogin(platform::Utf8ToWide(stored.user), platform::Utf8ToWide(stored.password));
                 mLink->mLoginValue = static_cast<std::uint32_t>(stored.loginValue);
             } else if (mLink->mLoginValue == 0) {
                 mLink->mLoginValue = static_cast<std::uint32_t>(ComputeAuthValue(user, password));
@@ -117,10 +111,7 @@ void CLoginWnd::OnOk() {
         Close(kDlgCancel);
         return;
     }
-    WipeWide(mLink->mLoginUser);
-    WipeWide(mLink->mLoginPassword);
-    mLink->mLoginUser = platform::Utf8ToWide(user);
-    mLink->mLoginPassword = platform::Utf8ToWide(password);
+    mLink->SetLogin(platform::Utf8ToWide(user), platform::Utf8ToWide(password));
     mLink->mLoginValue = static_cast<std::uint32_t>(value);
     if (!mLink->IsDeviceOpen()) {
         // The device checks it at the next connection.

@@ -12,6 +12,7 @@
 #include "kit/LoopInternal.h"
 #include "kit/Messages.h"
 #include "kit/Window.h"
+#include "kit/controls/Combo.h"
 #include "platform/Clock.h"
 
 namespace kit {
@@ -42,6 +43,20 @@ void TestDriver::Open(int dpi) {
 Control* TestDriver::Find(std::string_view name) const { return mWindow.FindControl(name); }
 
 Point TestDriver::CentreOf(Control* c) { return c ? c->GetPos().Centre() : Point{}; }
+
+Point TestDriver::ShownCentreOf(Control* c) const {
+    // A combo's items are never laid out in the window: the open drop list draws them.
+    auto* combo = c && c->GetParent() ? static_cast<Combo*>(c->GetParent()->GetInterface("Combo")) : nullptr;
+    ComboWnd* drop = combo ? combo->GetDropWindow() : nullptr;
+    QWidget* list = drop ? drop->GetWidget() : nullptr;
+    QWidget* widget = mWindow.GetWidget();
+    if (!list || !widget) return CentreOf(c);
+    const Rect row = drop->ItemRect(combo->GetItemIndex(c));
+    if (row.IsEmpty()) return CentreOf(c);
+    const Point mid = row.Centre();
+    const QPoint at = widget->mapFromGlobal(list->mapToGlobal(QPoint(mid.x, mid.y)));
+    return {at.x(), at.y()};
+}
 
 namespace {
 
@@ -88,14 +103,14 @@ void TestDriver::ClickAt(Point pt) {
 }
 
 void TestDriver::Click(Control* control) {
-    if (control) ClickAt(CentreOf(control));
+    if (control) ClickAt(ShownCentreOf(control));
 }
 
 void TestDriver::Click(std::string_view name) { Click(Find(name)); }
 
 void TestDriver::DoubleClick(Control* control) {
     if (!control) return;
-    const Point pt = CentreOf(control);
+    const Point pt = ShownCentreOf(control);
     // Qt's sequence: the second press comes as a press followed by a double click.
     Press(pt);
     Release(pt);
@@ -106,7 +121,7 @@ void TestDriver::DoubleClick(Control* control) {
 
 void TestDriver::RightClick(Control* control) {
     if (!control) return;
-    const Point pt = CentreOf(control);
+    const Point pt = ShownCentreOf(control);
     SendMouse(mWindow, QEvent::MouseButtonPress, pt, Qt::RightButton, Qt::RightButton, kApart);
     SendMouse(mWindow, QEvent::MouseButtonRelease, pt, Qt::RightButton, Qt::NoButton);
 }

@@ -35,7 +35,8 @@ public:
     Control* Find(std::string_view name) const;
 
     // Pointer input at a control's centre (or `offset` from its top-left when given),
-    // or at a window point. Null controls are ignored. As with real input, an open
+    // or at a window point. Null controls are ignored. An item of a combo whose drop list
+    // is open is clicked where that list shows it. As with real input, an open
     // pop-up (a drop list, a menu) gets the pointer; separate presses lie far apart in
     // time, and DoubleClick sends Qt's own sequence (press, release, press, double
     // click, release).
@@ -67,6 +68,9 @@ public:
 
     QImage Grab();
     static Point CentreOf(Control* control);
+    // Where the user sees the control's centre, in the window's coordinates: its own
+    // rectangle, or its row in its combo's open drop list.
+    Point ShownCentreOf(Control* control) const;
 
 private:
     WindowBase& mWindow;

@@ -150,16 +150,20 @@ void DeviceLink::mcu_ack_process(std::uint8_t len, const std::uint8_t* payload) 
         DebugLog(L"MCU power off delay = %d\n", U16(d));
         PostValue(notify, WM_READ_MCU_VALUE, sub, U16(d));
         return;
-    case 0x92: case 0x95: case 0x97:
+    case 0x92: case 0x95: case 0x97: {
         if (!update || n < 1) return;
+        // The two delays are the one unsigned byte Set_Acc and Set_RemOutDelay write (0 to
+        // 255); read as signed, 128 s and more came back negative.
+        const int delay = d[0];
         if (sub == 0x92)
-            DebugLog(L"MCU_ACC OP=0x%x, delay = %d\n", op, S8(d[0]));
+            DebugLog(L"MCU_ACC OP=0x%x, delay = %d\n", op, delay);
         else if (sub == 0x95)
             DebugLog(L"MCU_USB_POWER_PIN OP=0x%x, usb option = %d\n", op, S8(d[0]));
         else
-            DebugLog(L"MCU_REM_OUT_DELAY OP=0x%x, delay = %d\n", op, S8(d[0]));
-        PostValue(notify, WM_READ_MCU_VALUE, sub, S8(d[0]));
+            DebugLog(L"MCU_REM_OUT_DELAY OP=0x%x, delay = %d\n", op, delay);
+        PostValue(notify, WM_READ_MCU_VALUE, sub, sub == 0x95 ? S8(d[0]) : delay);
         return;
+    }
     case 0x93:
         if (!update) return;
         DebugLog(L"MCU_PING\n");

@@ -1,6 +1,7 @@
 // DeviceLink: construction, set-up, the sending pattern, the command queue and its thread.
 #include "link/DeviceLink.h"
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,24 @@
 
 DeviceLink::DeviceLink() : mIoBuffer(new std::uint8_t[HID_OUT_REPORT_SIZE]()) {
     mCmdThread = std::make_unique<WorkerThread>(&DeviceLink::McuCmdThread, this);
+}
+
+namespace {
+void WipeText(std::wstring& s) {
+    std::fill(s.begin(), s.end(), L'\0');
+    s.clear();
+}
+}  // namespace
+
+void DeviceLink::SetLogin(std::wstring user, std::wstring password) {
+    WipeLogin();
+    mLoginUser = std::move(user);
+    mLoginPassword = std::move(password);
+}
+
+void DeviceLink::WipeLogin() {
+    WipeText(mLoginUser);
+    WipeText(mLoginPassword);
 }
 
 DeviceLink::~DeviceLink() {

@@ -554,6 +554,12 @@ public:
     std::atomic<bool> mNormalMode{false};           // the application runs (not the loader)
     std::atomic<std::uint8_t> mHandshakeStatus{0};  // 0xF0 abnormal, 0xF2 login refused
     std::uint32_t mLoginValue = 0;                  // the handshake's login value; never logged
+    // The login as typed (UTF-16 texts, never logged). SetLogin overwrites the texts it
+    // replaces before it takes the new ones; WipeLogin overwrites and empties both.
+    void SetLogin(std::wstring user, std::wstring password);
+    void WipeLogin();
+    const std::wstring& LoginUser() const { return mLoginUser; }
+    const std::wstring& LoginPassword() const { return mLoginPassword; }
     std::atomic<std::uint8_t> mBootloaderVersion{0};  // from Get_Bootloader_Version
     std::int32_t mOutputCount = 0;                  // as SetModelConfig set it
     std::atomic<std::int32_t> WRITE_ROPRT{0};       // 1 while a report write is in progress
@@ -658,13 +664,10 @@ private:
     bool mAwaitPastNotReady = false;  // a scene transaction: NOT_READY is not its answer yet
     bool mFrameRejected = false;      // set by a decoder that dropped the frame it was given
 
-public:
     // Login user and password as typed (set by the login window and the remembered
     // login, read by it); never logged.
     std::wstring mLoginUser;
     std::wstring mLoginPassword;
-
-private:
 
     FrameTap mFrameTap = nullptr;
     void* mFrameTapContext = nullptr;

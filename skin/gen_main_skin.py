@@ -223,19 +223,20 @@ def toolbar():
         el("Edit", name="edit_acc", text="0", tooltip="${tip_acc}", **edit_look(width=72)),
         spacer(),
         el("VerticalLayout", [
-            el("SButton", name="ch_select_0", text="${ch_page_0}", width=112, height=22, selected=True,
+            el("SButton", name="ch_select_0", text="${ch_page_0}", width=112, selected=True,
                tooltip="${tip_ch_page}", **sbutton_look(selected_fill=T["raised"], selected_text=T["accent"])),
             el("HorizontalLayout", [
                 el("Control", name="ch_show_hl_0", height=2, bkcolor=T["accent"])], height=2),
         ], width=112, height=24),
         spacer(8),
         el("VerticalLayout", [
-            el("SButton", name="ch_select_1", text="${ch_page_1}", width=112, height=22,
+            el("SButton", name="ch_select_1", text="${ch_page_1}", width=112,
                tooltip="${tip_ch_page}", **sbutton_look(selected_fill=T["raised"], selected_text=T["accent"])),
             el("HorizontalLayout", [
                 el("Control", name="ch_show_hl_1", height=2, bkcolor=T["accent"], visible=False)], height=2),
         ], width=112, height=24),
     ]
+    # The page buttons take what their bar leaves, so the two stay inside 24 at every DPI.
     return el("HorizontalLayout", items, name="toolbar", height=24)
 
 
@@ -371,8 +372,10 @@ def channel_panel():
                **sbutton_look(selected_fill=T["raised"], selected_text=T["accent"])),
         ], height=24),
         el("HorizontalLayout", [
+            # Selected while the EQ is active (the button then offers to bypass it): a plain
+            # action button, no alarm colour for the normal state; the graph shows a bypass.
             el("SButton", name="btn_bypass", text="${bypass_eq}", width=160, height=24, tooltip="${tip_bypass}",
-               **sbutton_look(selected_fill=T["danger"], selected_text=T["bg"])),
+               **sbutton_look(selected_fill=T["raised"], selected_text=T["text"])),
             spacer(6),
             el("Button", name="btn_reset_eq", text="${btn_reset_eq}", width=166, height=24,
                tooltip="${tip_reset_eq}", **button_look()),
@@ -412,7 +415,7 @@ def band_table():
     col_w = 44
     head = el("VerticalLayout", [
         label("label_band", "${band}", height=22, font=3),
-        label("label_band_gain_axis", "dB", height=44, font=3),
+        label("label_band_gain_axis", "dB", height=42, font=3),
         label("label_band_freq", "Hz", height=24, font=3),
         label("label_band_q", "Q", height=24, font=3),
         label("label_band_gain", "dB", height=24, font=3),
@@ -423,7 +426,7 @@ def band_table():
             el("SButton", name="pt_enable_%d" % b, userdata=b, text=str(b + 1), height=22, font=3,
                tooltip="${tip_band_enable}", selected=True,
                **sbutton_look(selected_fill=T["raised"], selected_text=T["text"])),
-            el("Slider", name="eq_slider_%d" % b, userdata=b, height=44, min=-180, max=120, value=0, step=1,
+            el("Slider", name="eq_slider_%d" % b, userdata=b, height=42, min=-180, max=120, value=0, step=1,
                tooltip="${tip_band_gain}", **slider_look(horizontal=False)),
             el("Edit", name="eq_freq_%d" % b, userdata=b, text="1000", tooltip="${tip_band_freq}",
                **dict(edit_look(font=3, align="center"), textpadding="2,0,2,0")),
@@ -472,9 +475,9 @@ def main_layout():
         toolbar(),
         graph_row,
         band_table(),
-        el("HorizontalLayout", name="channel_settings", height=232),
+        el("HorizontalLayout", name="channel_settings", height=240),
         status_row(),
-    ], name="body", inset="12,10,12,10", childpadding=10, bkcolor=T["bg"])
+    ], name="body", inset="12,10,12,10", childpadding=8, bkcolor=T["bg"])
     root = el("VerticalLayout", [title_bar(), rule_h(), body], name="root", bkcolor=T["bg"], bordersize=1,
               bordercolor=T["rule"])
     fonts = [el("Font", id=i, name="DejaVu Sans", size=s, bold=b or None, default=d or None)
@@ -495,9 +498,9 @@ def strip(ch):
         options.append(el("HorizontalLayout", opts, name=panel % ch, userdata=ch, height=20, visible=False))
     rows = [
         el("HorizontalLayout", [
-            el("SButton", name="ch_enable_%d" % ch, userdata=ch, text="CH%d" % (ch + 1), width=48, height=24,
+            el("SButton", name="ch_enable_%d" % ch, userdata=ch, text="CH%d" % (ch + 1), width=44, height=24,
                tooltip="${tip_ch_enable}", **dict(sbutton_look(), font=4)),
-            spacer(3),
+            spacer(2),
             el("Option", name="ch_show_%d" % ch, userdata=ch, width=18, height=24, selected=True,
                tooltip="${tip_ch_show}", normalimage="file='eye_off.png' dest='1,4,17,20'",
                selectedimage="file='eye_on.png' dest='1,4,17,20'"),
@@ -506,7 +509,7 @@ def strip(ch):
                tooltip="${tip_ch_link}", normalimage="file='link_off.png' dest='2,4,18,20'",
                selectedimage="file='link_on.png' dest='2,4,18,20'"),
         ], height=24),
-        el("Button", name="ch_output_btn_%d" % ch, userdata=ch, text="${empty}", height=46, font=3,
+        el("Button", name="ch_output_btn_%d" % ch, userdata=ch, text="${empty}", height=40, font=3,
            wordbreak=True, tooltip="${tip_ch_output}", textpadding="3,1,3,1",
            **dict(button_look(), textcolor=T["text2"])),
         el("HorizontalLayout", [
@@ -522,7 +525,7 @@ def strip(ch):
             el("Option", name="ch_solo_%d" % ch, userdata=ch, text="S", width=24, height=24, tooltip="${tip_ch_solo}",
                **dict(option_look(), **small)),
             spacer(3),
-            el("Option", name="ch_phase_%d" % ch, userdata=ch, text="\u00D8", height=24,
+            el("Option", name="ch_phase_%d" % ch, userdata=ch, text="${positive_phase}", height=24,
                tooltip="${tip_ch_phase}", **dict(option_look(selected_fill=T["raised"],
                                                              selected_text=T["accent"]), **small)),
         ], height=24),
@@ -541,7 +544,7 @@ def strip(ch):
                step=21, tooltip="${tip_ch_delay}", **slider_look()),
         ], name="container_ch_delay_%d" % ch, userdata=ch, height=14, visible=False),
     ] + options
-    return el("VerticalLayout", rows, name="ch_strip_%d" % ch, userdata=ch, childpadding=3)
+    return el("VerticalLayout", rows, name="ch_strip_%d" % ch, userdata=ch, childpadding=2)
 
 
 def channel_settings():
@@ -724,18 +727,18 @@ TEXTS = {
     # volumes and switches
     "main_volume": ("Volume", "主音量", "Громкость", "Lautstärke"),
     "mute": ("Mute", "静音", "Без звука", "Stumm"),
-    "acc_delay": ("ACC delay", "ACC 延时", "Задержка ACC", "ACC-Verz."),
+    "acc_delay": ("ACC delay", "ACC 延时", "Задержка ACC", "ACC-Verzögerung"),
     "off": ("Off", "关", "Выкл", "Aus"),
     "noise_open": ("Noise on", "噪声开", "Шум вкл", "Rauschen an"),
     "noise_close": ("Noise off", "噪声关", "Шум выкл", "Rauschen aus"),
-    "amp_on": ("Amp on", "功放开", "Усил. вкл", "Verst. an"),
-    "amp_off": ("Amp off", "功放关", "Усил. выкл", "Verst. aus"),
+    "amp_on": ("Amp on", "功放开", "Усилитель вкл", "Verstärker an"),
+    "amp_off": ("Amp off", "功放关", "Усилитель выкл", "Verstärker aus"),
     "rem_out1_on": ("Remote 1 on", "遥控 1 开", "Пульт 1 вкл", "Remote 1 an"),
     "rem_out1_off": ("Remote 1 off", "遥控 1 关", "Пульт 1 выкл", "Remote 1 aus"),
     "rem_out2_on": ("Remote 2 on", "遥控 2 开", "Пульт 2 вкл", "Remote 2 an"),
     "rem_out2_off": ("Remote 2 off", "遥控 2 关", "Пульт 2 выкл", "Remote 2 aus"),
-    "btn_2ohm_spk": ("2 Ω speakers", "2 Ω 扬声器", "2 Ом АС", "2-Ω-Lautspr."),
-    "btn_4ohm_spk": ("4 Ω speakers", "4 Ω 扬声器", "4 Ом АС", "4-Ω-Lautspr."),
+    "btn_2ohm_spk": ("2 Ω speakers", "2 Ω 扬声器", "2 Ом АС", "2-Ω-Lautsprecher"),
+    "btn_4ohm_spk": ("4 Ω speakers", "4 Ω 扬声器", "4 Ом АС", "4-Ω-Lautsprecher"),
     "btn_2ohm_spk_13": ("2 Ω CH13-20", "2 Ω CH13-20", "2 Ом CH13-20", "2 Ω CH13-20"),
     "btn_4ohm_spk_13": ("4 Ω CH13-20", "4 Ω CH13-20", "4 Ом CH13-20", "4 Ω CH13-20"),
     "btn_2ohm_spk_21": ("2 Ω CH21-28", "2 Ω CH21-28", "2 Ом CH21-28", "2 Ω CH21-28"),
@@ -746,11 +749,11 @@ TEXTS = {
     "btn_irc": ("Calibrate", "自动校准", "Калибровка", "Kalibrieren"),
     "btn_custom_eq": ("Custom EQ", "自定义 EQ", "Свой EQ", "Eigener EQ"),
     "btn_compressor": ("Compressor", "压缩器", "Компрессор", "Kompressor"),
-    "auto_save": ("Auto-save", "自动保存", "Автосохр.", "Autospeich."),
+    "auto_save": ("Auto-save", "自动保存", "Автосохранение", "Auto-Speichern"),
     "ch_page_0": ("CH 1–8", "通道 1–8", "Кан. 1–8", "Kanal 1–8"),
     "ch_page_1": ("CH 9–16", "通道 9–16", "Кан. 9–16", "Kanal 9–16"),
     # channel and EQ
-    "delay": ("Delay", "延时", "Задержка", "Verzög."),
+    "delay": ("Delay", "延时", "Задержка", "Laufzeit"),
     "bridge": ("Bridge", "桥接", "Мост", "Brücke"),
     "band": ("Band", "频段", "Полоса", "Band"),
     "hp_label": ("HPF", "高通", "ФВЧ", "HP"),
@@ -771,10 +774,10 @@ TEXTS = {
     "reverse_phase": ("180°", "180°", "180°", "180°"),
     "positive_phase": ("0°", "0°", "0°", "0°"),
     "bypass_eq": ("Bypass EQ", "直通 EQ", "Обход EQ", "EQ umgehen"),
-    "restore_eq": ("Restore EQ", "恢复 EQ", "Вернуть EQ", "EQ zurück"),
-    "peq_mode": ("Parametric EQ", "参量 EQ", "Парам. EQ", "Param. EQ"),
-    "geq_mode": ("Graphic EQ", "图示 EQ", "Графич. EQ", "Grafik-EQ"),
-    "btn_reset_eq": ("Reset EQ", "重置 EQ", "Сброс EQ", "EQ zurücks."),
+    "restore_eq": ("Restore EQ", "恢复 EQ", "Вернуть EQ", "EQ einschalten"),
+    "peq_mode": ("Parametric EQ", "参量 EQ", "Параметрический EQ", "Parametrischer EQ"),
+    "geq_mode": ("Graphic EQ", "图示 EQ", "Графический EQ", "Grafik-EQ"),
+    "btn_reset_eq": ("Reset EQ", "重置 EQ", "Сброс EQ", "EQ zurücksetzen"),
     "all_bypass": ("EQ bypassed", "EQ 已直通", "EQ в обходе", "EQ umgangen"),
     "bypass_all_eq_tips": ("Bypass the EQ of every output?", "是否直通所有输出的 EQ？", "Обойти EQ всех выходов?",
                            "EQ aller Ausgänge umgehen?"),
@@ -793,7 +796,7 @@ TEXTS = {
     "btn_link_output": ("Link", "联调", "Связь", "Koppeln"),
     "btn_link_select": ("Link pairs…", "选择联调…", "Пары…", "Paare…"),
     "btn_reset_link": ("Unlink", "取消联调", "Развязать", "Entkoppeln"),
-    "btn_reset_output": ("Reset", "重置", "Сброс", "Zurücks."),
+    "btn_reset_output": ("Reset", "重置", "Сброс", "Zurücksetzen"),
     "unlock_output_tips": ("Unlock the output types?", "解锁输出类型？", "Разблокировать типы выходов?",
                            "Ausgangstypen entsperren?"),
     "lock_output_tips": ("Lock the output types?", "锁定输出类型？", "Заблокировать типы выходов?",
@@ -920,14 +923,16 @@ def write_language_blocks():
         path = os.path.join(ROOT, "lan", name)
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        if BEGIN in text:
-            head, rest = text.split(BEGIN, 1)
-            tail = rest.split(END, 1)[1].lstrip("\n")
-            text = head.rstrip(" ") + tail
         block = [BEGIN] + ["  <Text key=%s value=%s/>" % (quoteattr(k), quoteattr(v[li])) for k, v in TEXTS.items()]
         block.append(END)
-        idx = text.rindex("</Language>")
-        text = text[:idx] + "\n".join(block) + "\n" + text[idx:]
+        if BEGIN in text:
+            # In place, so the other areas' blocks keep their order.
+            head, rest = text.split(BEGIN, 1)
+            tail = rest.split(END, 1)[1]
+            text = head + "\n".join(block) + tail
+        else:
+            idx = text.rindex("</Language>")
+            text = text[:idx] + "\n".join(block) + "\n" + text[idx:]
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
 

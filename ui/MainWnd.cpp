@@ -59,7 +59,7 @@ std::string FormatLoginName(const std::string& userName) {
 void UpdateLoginButton(kit::PaintManager& pm, DeviceLink& link) {
     auto* button = dynamic_cast<CSButtonUI*>(pm.FindControl("login_status_btn"));
     if (!button) return;
-    const std::string user = platform::WideToUtf8(link.mLoginUser);
+    const std::string user = platform::WideToUtf8(link.LoginUser());
     button->SetText(FormatLoginName(user));
     button->SetSelected(!user.empty());
 }
@@ -241,7 +241,9 @@ void CMainWnd::OnMenuCommand(platform::Payload* payload) {
 void CMainWnd::ChangeLanguage(const std::string& name, const std::string& index) {
     const std::string settings = platform::SettingsFilePath();
     DebugLog(L"change language to %S - %S\n", name, index);
-    kit::Language::Select(name);
+    // A language this model does not load stays unchosen: written, it would bring up
+    // another language at the next start than the one shown now.
+    if (!kit::Language::Select(name)) return;
     platform::WriteProfileString(settings, "config", "lan", index);
     GetPaintManager().Invalidate();
     GetPaintManager().NeedUpdate();

@@ -303,6 +303,10 @@ TEST_F(ConnectionTest, RecordsAppliedWithQueueingOnSendNothing) {
     EXPECT_FLOAT_EQ(M().mCurProfile.mChannels[3].gain, -7.5f);
     EXPECT_TRUE(M().mCurProfile.mChannels[4].mute);
     EXPECT_FALSE(M().mCurProfile.mChannels[5].mute);  // a mute sets its own channel only
+    // A phase read back shows as a click shows it: selected, with the inverted text.
+    EXPECT_TRUE(M().mCurProfile.mChannels[5].phase);
+    EXPECT_NE(Find("ch_phase_5")->GetState() & kit::kStateSelected, 0u);
+    EXPECT_EQ(Find("ch_phase_5")->GetText(), "${reverse_phase}");
     EXPECT_EQ(M().mCurProfile.mLinkPartner[2], 1);
 }
 

@@ -245,6 +245,58 @@ TEST_F(DeviceEditTest, LinkLeftToRight) {
     }
 }
 
+TEST_F(DeviceEditTest, ALinkedOutputTakesTheEqAndCrossoverOnTheDeviceToo) {
+    // Both ways of linking: the two-choice box (left to right) and the pair selection.
+    struct Case {
+        const char* name;
+        bool bySelection;
+    } cases[] = {{"left to right", false}, {"selected pair", true}};
+    Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile& p = M().mCurProfile;
+        p.mLinkMode = false;
+        p.mLockMode = false;
+        std::fill(std::begin(p.mLinkPartner), std::end(p.mLinkPartner), -1);
+        SetTypes({{0, 1}, {1, 7}});
+        p.mEqBands[0][4] = EqBand(4.5f, 2.5f, 800, true, 0);
+        p.mEqBands[1][4] = EqBand(-3.0f, 1.0f, 300, true, 0);
+        p.mChannels[0].crossover = Crossover(120, 2, 4, 9000, 3, 2);
+        p.mChannels[1].crossover = Crossover(20, 1, 0, 20000, 1, 0);
+        p.mChannels[0].bypass = false;
+        p.mChannels[1].bypass = true;
+        p.mChannels[1].gain = -6.0f;
+        M().SendChEqAll(0);
+        M().SendChEqAll(1);
+        M().SendChVolume(1, true);
+        Answer(1);
+        M().mAskLinkPairs = [](int& count, LinkSelPair (&pairs)[kMaxLinkPairs]) {
+            count = 1;
+            pairs[0] = {0, 1};
+            return 1;
+        };
+        Drain();
+        sim::Simulator::ClearTrace();
+        if (c.bySelection) M().SetOutputLinkBySelection();
+        else M().SetOutputLink();
+        Drain();
+        ASSERT_TRUE(p.mLinkMode);
+        EXPECT_EQ(p.mEqBands[1][4], p.mEqBands[0][4]);
+        EXPECT_EQ(Dev().Param(0, 0x06, 0, 1, 4), Dev().Param(0, 0x06, 0, 0, 4));
+        EXPECT_EQ(Dev().Param(0, 0x05, 0, 1), Dev().Param(0, 0x05, 0, 0));
+        EXPECT_EQ(Dev().Param(0, 0x12, 0, 1), (std::vector<std::uint8_t>{0}));
+        // This model links gains with their difference: output 1 keeps -6 dB.
+        EXPECT_EQ(p.mChannels[1].gain, -6.0f);
+        EXPECT_EQ(Dev().Param(0, 0x08, 0, 1), (std::vector<std::uint8_t>{6}));
+        // The pairing (and, chosen by pairs, the lock after it) goes once the outputs hold
+        // what it pairs.
+        const std::vector<std::string> sent = Sent();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().substr(0, 17), c.bySelection ? "00 AA 55 05 01 0F" : "00 AA 55 08 01 0E");
+    }
+    M().mAskLinkPairs = nullptr;
+}
+
 TEST_F(DeviceEditTest, ResetGivesTheDefaultTypesAndUnlinks) {
     Connect();
     Profile& p = M().mCurProfile;

@@ -144,6 +144,42 @@ TEST_F(EqEditTest, DragSendsAtMostEvery500msAndAtTheRelease) {
     driver->Release({p.x, p.y - 9});
 }
 
+TEST_F(EqEditTest, ADraggedPointKeepsWhatTheTableShowsAndTheWireCarries) {
+    P().mEqBands[0][10] = EqBand(0.0f, 2.0f, 1000, true, 0);
+    M().UpdateEqualizer(10);
+    Clear();
+    // The graph's point as a drag leaves it: finer than tenths of a dB and hundredths of Q.
+    struct Case {
+        float gain, q;
+        float storedGain, storedQ;
+        const char *gainText, *qText;
+        int wireGain, wireTenths, wireQ, wireQHundredths;  // gain + 18 whole, tenths; Q whole, hundredths
+    } cases[] = {
+        {5.77f, 1.397f, 5.8f, 1.4f, "5.8", "1.40", 23, 8, 1, 40},
+        {-3.04f, 2.334f, -3.0f, 2.33f, "-3.0", "2.33", 15, 0, 2, 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gainText);
+        Clear();
+        EqBand pts[31];
+        for (int b = 0; b < 31; ++b) pts[b] = Graph()->GetEqPoint(b);
+        pts[10].gain = c.gain;
+        pts[10].Q = c.q;
+        Graph()->SetEqPoints(pts, 31, 10);
+        gEqLastSendTick = 0;
+        M().EqualizerCallback(10, 0, true);
+        EXPECT_FLOAT_EQ(P().mEqBands[0][10].gain, c.storedGain);
+        EXPECT_FLOAT_EQ(P().mEqBands[0][10].Q, c.storedQ);
+        EXPECT_EQ(Find("eq_gain_10")->GetText(), c.gainText);
+        EXPECT_EQ(Find("eq_q_10")->GetText(), c.qText);
+        const std::vector<std::string> sent = Sent(0x06);
+        ASSERT_EQ(sent.size(), 1u);
+        const std::vector<int> b = Bytes(sent[0]);
+        EXPECT_EQ((std::vector<int>{b[13], b[14], b[15] & 0x1F, b[16]}),
+                  (std::vector<int>{c.wireQ, c.wireQHundredths, c.wireGain, c.wireTenths}));
+    }
+}
+
 TEST_F(EqEditTest, EditsOnABypassedChannel) {
     struct Case {
         float target;

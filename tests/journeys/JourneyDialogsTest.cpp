@@ -184,11 +184,18 @@ TEST_F(DialogsJourney, EveryDialogFromItsPlaceAndACalibrationApplied) {
                  EXPECT_EQ(live.mPowerOffDelay, 640);
              }},
             {"preferences", "PreferenceWnd", option("option_item_preference"),
-             [&](kit::WindowBase&, kit::TestDriver& d) {
+             // The other USB audio mode than the device's, and the mute link.
+             [&, scp = em.mUsbUdpOrScp](kit::WindowBase&, kit::TestDriver& d) {
+                 d.Click(scp ? "ch_usb_udp" : "ch_usb_scp");
                  d.Click("ch_link_mute");
                  d.Click("confirm_btn");
              },
-             [&, before = em.mLinkMute] { EXPECT_NE(em.mLinkMute, before); }},
+             [&, mute = em.mLinkMute, scp = em.mUsbUdpOrScp] {
+                 EXPECT_NE(em.mLinkMute, mute);
+                 EXPECT_NE(em.mUsbUdpOrScp, scp);
+                 EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdMcu, 0x95), 1u);  // once per choice
+                 EXPECT_EQ(dev.Setting(sim::kCmdMcu, 0x95), Bytes({em.mUsbUdpOrScp ? 0 : 1}));
+             }},
             {"about", "AboutWnd", option("option_item_about"),
              [&](kit::WindowBase& w, kit::TestDriver& d) {
                  aboutVersion = Text(w, "fw_version");

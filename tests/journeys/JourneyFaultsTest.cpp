@@ -1,6 +1,7 @@
 // Journey: faults met while the program runs -- the device unplugged in the middle of a scene
-// save and of a scene load, replies with a bad checksum during a read-back and during an edit,
-// and a device that stops answering while the user edits. After each the window is usable,
+// save, unplugged or gone silent in the middle of a scene load, a read-back with a corrupted
+// reply or falling silent, a corrupted acknowledgement of an edit, and a device that stops
+// answering while the user edits. After each the window is usable,
 // the user was told what happened, no setting is lost (the live profile against a fresh
 // read-back of the device), and the program connects again when the device is back.
 #include "tests/journeys/Journey.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <sstream>
 
 #include "frame/ModelCfg.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::uint8_t kSubTrim = 0x08, kSubMute = 0x09, kSubPhase = 0x0A, kSubSolo = 0x34;
+constexpr std::uint8_t kSubMute = 0x09, kSubPhase = 0x0A, kSubSolo = 0x34;
 constexpr std::uint8_t kFlashSaveScene = 0x08;
 constexpr std::uint8_t kMcuHandshake = 0x08;
 
@@ -235,28 +235,44 @@ TEST_F(Faults, UnplugDuringScenesBadChecksumsAndASilentDevice) {
         EXPECT_TRUE(dev.SlotEqualsLive(3));
         EXPECT_EQ(dev.SceneName(3)[0], 'R');
 
-        // ---- unplugged while slot 3 is being loaded back --------------------------------
-        TypeInto("edit_ch_volume_0", "-12");
-        driver->Click("ch_phase_3");
-        Settle();
-        ASSERT_EQ(live.mChannels[0].gain, -12.0f);
-        ASSERT_FALSE(dev.SlotEqualsLive(3));
-        // Gone 40 requests into the load's read-back: the live profile holds half of each.
-        dev.AddFault({.kind = sim::FaultRule::Kind::Unplug, .cmd = sim::kCmdDsp, .op = sim::kOpGet, .skip = 40});
-        When("scenewnd", PickSlot(3));
-        Choose("btn_scene", "scene_item_load_scene");
-        EXPECT_FALSE(busyLeftOpen);
-        EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
-        EXPECT_TRUE(PlugOutSaid(Told()));
-        EXPECT_FALSE(em.GetDeviceLink()->IsDeviceOpen());
-        StillReacts(5);
-        // Back: the device plays slot 3, and so does the window.
-        dev.ClearFaults();
-        Replug(dev);
-        EXPECT_TRUE(dev.SlotEqualsLive(3));
-        EXPECT_EQ(Differences(live, *saved), "");
-        EXPECT_EQ(Find("edit_ch_volume_0")->GetText().rfind("-6", 0), 0u) << Find("edit_ch_volume_0")->GetText();
-        Told();
+        // ---- unplugged, or gone silent, while slot 3 is being loaded back ----------------
+        // Either way 40 requests into the load's read-back: the live profile holds half of
+        // each scene, which the user must be told; once the device is back, it plays slot 3
+        // and the window shows it.
+        struct LoadFault {
+            const char* what;
+            sim::FaultRule::Kind kind;
+        } loadFaults[] = {{"unplugged", sim::FaultRule::Kind::Unplug}, {"silent", sim::FaultRule::Kind::Drop}};
+        for (const LoadFault& f : loadFaults) {
+            SCOPED_TRACE(f.what);
+            TypeInto("edit_ch_volume_0", "-12");
+            if (live.mChannels[3].phase == saved->mChannels[3].phase) driver->Click("ch_phase_3");
+            Settle();
+            ASSERT_EQ(live.mChannels[0].gain, -12.0f);
+            ASSERT_FALSE(dev.SlotEqualsLive(3));
+            dev.AddFault({.kind = f.kind, .cmd = sim::kCmdDsp, .op = sim::kOpGet, .skip = 40, .count = -1});
+            When("scenewnd", PickSlot(3));
+            Choose("btn_scene", "scene_item_load_scene");
+            EXPECT_FALSE(busyLeftOpen);
+            EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
+            if (f.kind == sim::FaultRule::Kind::Unplug) EXPECT_TRUE(PlugOutSaid(Told()));
+            else EXPECT_TRUE(Has(Told(), "${device_connect_fail}"));
+            EXPECT_FALSE(em.GetDeviceLink()->IsDeviceOpen());
+            EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_disconnected}");
+            StillReacts(5);
+            dev.ClearFaults();
+            if (f.kind == sim::FaultRule::Kind::Unplug) {
+                Replug(dev);
+            } else {
+                driver->Click("btnConnect");
+                Settle();
+                EXPECT_TRUE(Connected());
+            }
+            EXPECT_TRUE(dev.SlotEqualsLive(3));
+            EXPECT_EQ(Differences(live, *saved), "");
+            EXPECT_EQ(Find("edit_ch_volume_0")->GetText().rfind("-6", 0), 0u) << Find("edit_ch_volume_0")->GetText();
+            Told();
+        }
 
         // ---- faults while the device is read back ----------------------------------------
         // Offline the user flips output 6's phase; the device keeps its own. Whatever goes
@@ -270,6 +286,21 @@ TEST_F(Faults, UnplugDuringScenesBadChecksumsAndASilentDevice) {
             {"a corrupted phase reply",
              {.kind = sim::FaultRule::Kind::BadChecksum, .cmd = sim::kCmdDsp, .sub = kSubPhase, .op = sim::kOpGet},
              true},
+            {"a phase reply split over two reports",
+             {.kind = sim::FaultRule::Kind::Split, .cmd = sim::kCmdDsp, .sub = kSubPhase, .op = sim::kOpGet,
+              .splitAt = 5, .bytes = {0xAA, 0x55}},
+             true},
+            {"a false frame start before the phase reply",
+             {.kind = sim::FaultRule::Kind::Garbage, .cmd = sim::kCmdDsp, .sub = kSubPhase, .op = sim::kOpGet,
+              .bytes = {0xAA, 0x55, 0x3D, 0x01}},
+             true},
+            {"a phase reply later than its time-out",
+             {.kind = sim::FaultRule::Kind::Delay, .cmd = sim::kCmdDsp, .sub = kSubPhase, .op = sim::kOpGet,
+              .delayMs = 15000},
+             true},
+            {"a phase reply sent twice",
+             {.kind = sim::FaultRule::Kind::ExtraAck, .cmd = sim::kCmdDsp, .sub = kSubPhase, .op = sim::kOpGet},
+             true},
             {"a corrupted handshake reply",
              {.kind = sim::FaultRule::Kind::BadChecksum, .cmd = sim::kCmdMcu, .sub = kMcuHandshake, .op = sim::kOpSet},
              true},
@@ -277,6 +308,9 @@ TEST_F(Faults, UnplugDuringScenesBadChecksumsAndASilentDevice) {
              {.kind = sim::FaultRule::Kind::Drop, .cmd = sim::kCmdDsp, .op = sim::kOpGet, .skip = 30, .count = -1},
              false},
         };
+        // An unplug during the read-back with the device back within milliseconds (before the
+        // cut-short read's last messages are handled) is a race of the connection's own,
+        // driven in the controller's hot-plug tests rather than here.
         const bool devicePhase6 = saved->mChannels[6].phase;
         for (const ReadBackFault& f : readBackFaults) {
             SCOPED_TRACE(f.what);
@@ -310,32 +344,50 @@ TEST_F(Faults, UnplugDuringScenesBadChecksumsAndASilentDevice) {
             EXPECT_EQ(Differences(live, *saved), "");
         }
 
-        // ---- a reply with a bad checksum during an edit ---------------------------------
-        // One corrupted acknowledgement is no silence: the edit stays, nothing is said, and
-        // the next edit goes out as usual.
-        dev.AddFault({.kind = sim::FaultRule::Kind::BadChecksum, .cmd = sim::kCmdDsp, .sub = kSubSolo,
-                      .op = sim::kOpSet});
-        const auto soloBefore = dev.Param(0, kSubSolo, 0, 7);
-        const auto muteBefore = dev.Param(0, kSubMute, 0, 4);
-        driver->Click("ch_solo_7");
-        Settle();
-        driver->Click("ch_mute_4");
-        Settle();
-        EXPECT_TRUE(Told().empty());
-        EXPECT_TRUE(Connected());
-        EXPECT_NE(live.mChannels[7].solo, 0);
-        EXPECT_TRUE(Selected("ch_solo_7"));
-        EXPECT_NE(dev.Param(0, kSubSolo, 0, 7), soloBefore);
-        EXPECT_TRUE(live.mChannels[4].mute);
-        EXPECT_NE(dev.Param(0, kSubMute, 0, 4), muteBefore);
+        // ---- a damaged acknowledgement of an edit -----------------------------------------
+        // One damaged or late acknowledgement is no silence: the edit stays, nothing is said,
+        // the device has it, and the next edit goes out as usual.
+        struct EditFault {
+            const char* what;
+            sim::FaultRule::Kind kind;
+            std::uint32_t delayMs = 0;
+            std::vector<std::uint8_t> bytes = {};
+        } editFaults[] = {
+            {"corrupted", sim::FaultRule::Kind::BadChecksum},
+            {"later than its time-out", sim::FaultRule::Kind::Delay, 15000},
+            {"after a false frame start", sim::FaultRule::Kind::Garbage, 0, {0xAA, 0x55, 0x3D}},
+            {"sent twice", sim::FaultRule::Kind::ExtraAck},
+        };
+        for (const EditFault& f : editFaults) {
+            SCOPED_TRACE(f.what);
+            dev.AddFault({.kind = f.kind, .cmd = sim::kCmdDsp, .sub = kSubSolo, .op = sim::kOpSet,
+                          .delayMs = f.delayMs, .bytes = f.bytes});
+            const bool solo = live.mChannels[7].solo != 0, mute = live.mChannels[4].mute;
+            const auto soloBefore = dev.Param(0, kSubSolo, 0, 7);
+            const auto muteBefore = dev.Param(0, kSubMute, 0, 4);
+            driver->Click("ch_solo_7");
+            Settle();
+            driver->Click("ch_mute_4");
+            Settle();
+            EXPECT_TRUE(Told().empty());
+            EXPECT_TRUE(Connected());
+            EXPECT_EQ(live.mChannels[7].solo != 0, !solo);
+            EXPECT_EQ(Selected("ch_solo_7"), !solo);
+            EXPECT_NE(dev.Param(0, kSubSolo, 0, 7), soloBefore);
+            EXPECT_EQ(live.mChannels[4].mute, !mute);
+            EXPECT_NE(dev.Param(0, kSubMute, 0, 4), muteBefore);
+            dev.ClearFaults();
+        }
         const auto beforeSilence = std::make_unique<Profile>(live);
 
         // ---- the device stops answering while the user edits ----------------------------
         dev.AddFault({.kind = sim::FaultRule::Kind::Drop, .count = -1});
+        sim::Simulator::ClearTrace();
         TypeInto("edit_ch_volume_5", "-3");
         driver->Click("ch_mute_6");
         Settle();
         // Two commands unanswered: the queue is given up and the user told.
+        EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdDsp), 2u);
         EXPECT_TRUE(Has(Told(), "${device_connect_fail}"));
         EXPECT_FALSE(em.GetDeviceLink()->IsDeviceOpen());
         EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_disconnected}");

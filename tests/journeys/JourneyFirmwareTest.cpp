@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialogs/ForceUpdateWnd.h"
+#include "dialogs/UpdateFwWnd.h"
 #include "frame/ModelCfg.h"
 #include "kit/controls/Menu.h"
 #include "kit/controls/Slider.h"
@@ -262,6 +263,237 @@ TEST_F(FirmwareJourney, AnOlderDeviceIsUpdatedRestartedAndReadBackWithItsNewVers
         Settle();
         EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdDsp, 0x09), 1u);
         EXPECT_TRUE(live.mChannels[0].mute);
+    });
+}
+
+// The device leaves the bus half way through an image and comes back in its loader.
+// Once the user closes the failed window first: the program lets the device go, and when
+// it is back finds it in its loader and opens the manual update window, where the user
+// writes the DSP image; then the program, reading the device again, offers the forced
+// update once more. Otherwise the device is back while the failed window is still open
+// and the user starts again from there.
+TEST_F(FirmwareJourney, UnpluggedDuringTheTransferTheProgramSaysSoKeepsTheSettingsAndTakesTheDeviceBack) {
+    const struct {
+        const char* what;
+        const char* path;
+        std::uint8_t cmd, sub;  // the chunk command the device leaves on
+        int skip;               // chunks taken before
+        const char* bar;        // the progress bar of that image
+        bool backWhileOpen;
+        std::vector<const char*> notSaid;  // before the failure
+    } cases[] = {
+        {"DSP image; window closed, device back later", "sim:a", sim::kCmdFlash, 0x04, 20, "flash_progress", false,
+         {"${update_reboot_flash}", "${update_check_mcu}", "${update_finish}"}},
+        {"DSP image; back while the window is open", "sim:b", sim::kCmdFlash, 0x04, 20, "flash_progress", true,
+         {"${update_reboot_flash}", "${update_check_mcu}", "${update_finish}"}},
+        {"controller image; back while the window is open", "sim:c", sim::kCmdMcu, 0x03, 15, "mcu_progress", true,
+         {"${update_reboot_mcu}", "${update_finish}"}},
+    };
+    Run([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            sim::FaultRule pull;  // half way through the image (41 DSP chunks, 32 controller chunks)
+            pull.kind = sim::FaultRule::Kind::Unplug;
+            pull.cmd = c.cmd;
+            pull.sub = c.sub;
+            pull.op = sim::kOpSet;
+            pull.skip = c.skip;
+            questions = 0;
+            answers = {0};  // not now
+            sim::Device& dev = PlugOld(c.path, {pull});
+            Settle();
+            // Declined: connected with the old firmware, nothing written to its flash.
+            ASSERT_EQ(questions, 1);
+            ASSERT_TRUE(Connected());
+            EXPECT_EQ(UpgradeFrames(HostFrames()), 0u);
+            // A setting the user makes meanwhile.
+            const Profile& live = wnd->Manager().mCurProfile;
+            const auto unmuted = dev.Param(0, 0x09, 0, 0);
+            driver->Click("ch_mute_0");
+            Settle();
+            ASSERT_NE(dev.Param(0, 0x09, 0, 0), unmuted);
+            const auto muted = dev.Param(0, 0x09, 0, 0);
+
+            // Connected again by hand: asked again, and this time the update starts; the
+            // device leaves the bus in the middle of it.
+            driver->Click("btnConnect");
+            Settle();
+            EXPECT_FALSE(wnd->Manager().GetDeviceLink()->IsDeviceOpen());
+            answers = {1, 1};
+            enum { Start, Transfer, Failed, Back, Retry, Done } phase = Start;
+            std::vector<std::string> tips, saidBefore;
+            std::string failed;
+            bool buttonsBack = false;
+            int failedBar = -1;
+            std::uint64_t deadline = 0, backAt = 0;
+            EveryTurn user([&] {
+                CForceUpdateWnd* w = Forced();
+                if (!w || phase == Done) return;
+                const std::string t = Text(*w, "update_tips");
+                if (tips.empty() || tips.back() != t) tips.push_back(t);
+                if (phase == Start) {
+                    deadline = clock->clock.NowMs() + kWindowBudgetMs;
+                    phase = Transfer;
+                    kit::TestDriver(*w).Click("update_btn");
+                    return;
+                }
+                if (clock->clock.NowMs() > deadline) {
+                    ADD_FAILURE() << "the window got stuck; last said: " << t;
+                    phase = Done;
+                    w->Close(0);
+                    return;
+                }
+                switch (phase) {
+                case Transfer:
+                    if (!w->WorkRunning() && Enabled(*w, "update_btn")) {
+                        failed = t;
+                        saidBefore = tips;
+                        buttonsBack = Enabled(*w, "cancel_btn") && Enabled(*w, "closebtn");
+                        failedBar = Bar(*w, c.bar);
+                        phase = Failed;
+                    }
+                    break;
+                case Failed:
+                    if (!c.backWhileOpen) {
+                        phase = Done;
+                        kit::TestDriver(*w).Click("cancel_btn");
+                        return;
+                    }
+                    dev.Plug();
+                    backAt = clock->clock.NowMs();
+                    phase = Back;
+                    break;
+                case Back:
+                    // Time for the arrival to reach the program, then the user tries again.
+                    if (clock->clock.NowMs() < backAt + 2000) break;
+                    phase = Retry;
+                    kit::TestDriver(*w).Click("update_btn");
+                    return;
+                case Retry:
+                    if (w->WorkRunning()) break;
+                    if (t == "${update_finish}" && Enabled(*w, "cancel_btn")) {
+                        phase = Done;
+                        kit::TestDriver(*w).Click("cancel_btn");
+                        return;
+                    }
+                    if (t == "${update_fail}" || t == "${load_fw_fail}") {
+                        ADD_FAILURE() << "the second attempt failed: " << t;
+                        phase = Done;
+                        kit::TestDriver(*w).Click("cancel_btn");
+                        return;
+                    }
+                    break;
+                default:
+                    break;
+                }
+                LetTimePass(*w);
+            });
+            driver->Click("btnConnect");
+            Settle();
+            ASSERT_EQ(phase, Done);
+            EXPECT_EQ(questions, 2);
+            // The window said the transfer failed, never that it went well, and gave the
+            // buttons back; the image stopped half way.
+            EXPECT_EQ(failed, "${update_fail}");
+            EXPECT_TRUE(buttonsBack);
+            EXPECT_GT(failedBar, 0);
+            EXPECT_LT(failedBar, 100);
+            for (const char* never : c.notSaid)
+                EXPECT_EQ(std::count(saidBefore.begin(), saidBefore.end(), never), 0) << never;
+            EXPECT_EQ(g_ForceUpdateWnd, 0u);
+            EXPECT_FALSE(wnd->Manager().mForceUpdating);
+            EXPECT_TRUE(WorkFolders().empty());
+            EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
+
+            if (!c.backWhileOpen) {
+                // Closed before the end: the program lets the device go and says so on the
+                // button; a click on it while the device is away says it cannot connect.
+                EXPECT_FALSE(wnd->Manager().GetDeviceLink()->IsDeviceOpen());
+                EXPECT_EQ(Find("btnConnect")->GetText(), "${btn_disconnected}");
+                EXPECT_FALSE(dev.OnBus());
+                modals->shown.clear();
+                driver->Click("btnConnect");
+                Settle();
+                EXPECT_EQ(modals->Texts(), std::vector<std::string>{"${device_connect_fail}"});
+                EXPECT_FALSE(wnd->Manager().GetDeviceLink()->IsDeviceOpen());
+                // Back on the bus in its loader: the program opens the manual update window;
+                // the user writes the DSP image there; the device restarts, the program
+                // reads it again and offers the forced update for the controller image.
+                bool manualOpened = false, chosen = false;
+                int forcedRuns = 0;
+                bool forcedStarted = false, forcedDone = false;
+                std::uint64_t until = clock->clock.NowMs() + kWindowBudgetMs;
+                EveryTurn recover([&] {
+                    if (clock->clock.NowMs() > until) {
+                        if (CUpdateFwWnd* m = dynamic_cast<CUpdateFwWnd*>(kit::WindowFromHandle(g_UpdateFwWnd))) m->Close(0);
+                        if (CForceUpdateWnd* f = Forced()) f->Close(0);
+                        return;
+                    }
+                    if (auto* m = dynamic_cast<CUpdateFwWnd*>(kit::WindowFromHandle(g_UpdateFwWnd))) {
+                        manualOpened = true;
+                        if (!chosen) {
+                            chosen = true;
+                            m->mOpenFileDialog = [](const platform::FileDialogOptions&) {
+                                return std::string(KORVEL_JOURNEY_FW_IMAGES) + "/Vantrel_FLASH_UPG.bin";
+                            };
+                            kit::TestDriver(*m).Click("file_btn");
+                            kit::TestDriver(*m).Click("update_btn");
+                            return;
+                        }
+                        if (!m->TransferRunning()) {
+                            clock->clock.Advance(100);
+                            sim::Simulator::Poll();
+                        }
+                        return;
+                    }
+                    CForceUpdateWnd* f = Forced();
+                    if (!f) return;
+                    if (!forcedStarted) {
+                        forcedStarted = true;
+                        ++forcedRuns;
+                        kit::TestDriver(*f).Click("update_btn");
+                        return;
+                    }
+                    if (!f->WorkRunning() && Text(*f, "update_tips") == "${update_finish}" && Enabled(*f, "cancel_btn")) {
+                        forcedDone = true;
+                        kit::TestDriver(*f).Click("cancel_btn");
+                        return;
+                    }
+                    LetTimePass(*f);
+                });
+                dev.Plug();
+                Settle();
+                EXPECT_TRUE(manualOpened);
+                EXPECT_EQ(questions, 3);
+                EXPECT_EQ(forcedRuns, 1);
+                EXPECT_TRUE(forcedDone);
+            } else {
+                EXPECT_EQ(questions, 2);
+            }
+            // Both images written in the end; read back with the new version, connected.
+            EXPECT_TRUE(dev.LastUpgrade().accepted) << dev.LastUpgrade().reason;
+            EXPECT_EQ(dev.SubVersion(), 29);
+            EXPECT_EQ(dev.CurrentMode(), sim::Mode::Application);
+            EXPECT_TRUE(Connected());
+            EXPECT_EQ(live.mDevMcuSlaveVer, 29);
+            EXPECT_EQ(g_UpdateFwWnd, 0u);
+            EXPECT_EQ(g_ForceUpdateWnd, 0u);
+            EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
+            // Nothing set was lost: the mute is on the device and in the window.
+            EXPECT_EQ(dev.Param(0, 0x09, 0, 0), muted);
+            EXPECT_TRUE(live.mChannels[0].mute);
+            EXPECT_TRUE(Selected("ch_mute_0"));
+            // And the window still takes edits to the device.
+            sim::Simulator::ClearTrace();
+            driver->Click("ch_mute_0");
+            Settle();
+            EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdDsp, 0x09), 1u);
+            EXPECT_EQ(dev.Param(0, 0x09, 0, 0), unmuted);
+
+            sim::Simulator::Remove(c.path);
+            Settle();
+            EXPECT_FALSE(wnd->Manager().GetDeviceLink()->IsDeviceOpen());
+        }
     });
 }
 

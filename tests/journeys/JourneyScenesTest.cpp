@@ -7,8 +7,11 @@
 // names, trace), on the live profile, on the window and on the files on disk.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -55,8 +58,10 @@ public:
     }
 
     void Then(std::string window, Act act, std::function<bool()> when = {}) {
-        mSteps.push_back({std::move(window), std::move(act), std::move(when)});
+        mSteps.push_back({std::move(window), std::move(act), std::move(when), {}});
     }
+    // The platform's Open or Save dialog (a Qt dialog, not one of the kit's windows).
+    void ThenFileDialog(std::function<void(QFileDialog&)> act) { mSteps.push_back({{}, {}, {}, std::move(act)}); }
     bool Done() const { return mSteps.empty() && mPosted == 0; }
     std::size_t Left() const { return mSteps.size(); }
 
@@ -76,6 +81,7 @@ private:
         std::string window;
         Act act;
         std::function<bool()> when;
+        std::function<void(QFileDialog&)> fileAct;
     };
     // Notes each window of the journey's kinds the moment it is shown, so that a busy
     // window that comes and goes between two ticks is seen too.
@@ -98,6 +104,25 @@ private:
     };
 
     void Tick() {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            if (mPosted != 0 || mSteps.empty() || !mSteps.front().fileAct) {
+                if (++mStalledTicks > 20000) {
+                    ADD_FAILURE() << "a file dialog nobody answers";
+                    dialog->reject();
+                    mStalledTicks = 0;
+                }
+                return;
+            }
+            auto act = mSteps.front().fileAct;
+            mSteps.pop_front();
+            ++mPosted;
+            mStalledTicks = 0;
+            QTimer::singleShot(0, dialog, [this, dialog, act] {
+                --mPosted;
+                act(*dialog);
+            });
+            return;
+        }
         std::vector<kit::WindowBase*> modal;
         for (kit::WindowBase* w : kit::AllWindows())
             if (w != &mWnd && w->IsWindow() && w->IsModalRunning()) modal.push_back(w);
@@ -181,6 +206,16 @@ QJsonObject ReadJson(const std::filesystem::path& file) {
     return doc.object();
 }
 
+// A name typed into an Open or Save dialog's file name field, then its accept button.
+void TypeFileName(QFileDialog& d, const char* name) {
+    auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
+    static_cast<QDialog&>(d).accept();
+    EXPECT_FALSE(d.isVisible()) << name << " not taken";
+    if (d.isVisible()) d.reject();
+}
+
 // A body's output channel as the file holds it.
 QJsonObject Channel(const QJsonObject& body, int ch) { return body.value("channels").toArray().at(ch).toObject(); }
 
@@ -249,6 +284,7 @@ protected:
     }
     void TypeGain(const char* db) { TypeInto("edit_ch_volume_0", db); }
     void TypeDelay(const char* value) { TypeInto("edit_ch_delay_0", value); }
+    void TypeMainVolume(const char* value) { TypeInto("edit_main_volume", value); }
     // A user's pause: cached values go out on their flush tick.
     void Pause() {
         Settle();
@@ -256,19 +292,29 @@ protected:
         Settle();
     }
 
-    // What the journey compares: output 0's gain and delay and output 1's mute, in the live
-    // profile, in the window and on the device's live set.
+    // What the journey compares: output 0's gain and delay, output 1's mute and the main
+    // volume, in the live profile, in the window and on the device.
     struct Look {
         float gain = 0, delay = 0;
         bool mute1 = false;
-        std::string delayText;
-        std::vector<std::uint8_t> deviceGain, deviceDelay, deviceMute;
+        int mainVolume = 0;
+        std::string delayText, mainText;
+        std::vector<std::uint8_t> deviceGain, deviceDelay, deviceMute, deviceMain;
     };
     Look Now(sim::Device& dev) {
         const Profile& live = wnd->Manager().mCurProfile;
-        return {live.mChannels[0].gain,        live.mChannels[0].delay,    live.mChannels[1].mute,
-                Find("edit_ch_delay_0")->GetText(), dev.Param(0, 0x08, 0, 0), dev.Param(0, 0x07, 0, 0),
-                dev.Param(0, 0x09, 0, 1)};
+        Look l;
+        l.gain = live.mChannels[0].gain;
+        l.delay = live.mChannels[0].delay;
+        l.mute1 = live.mChannels[1].mute;
+        l.mainVolume = live.mMainVolume;
+        l.delayText = Find("edit_ch_delay_0")->GetText();
+        l.mainText = Find("edit_main_volume")->GetText();
+        l.deviceGain = dev.Param(0, 0x08, 0, 0);
+        l.deviceDelay = dev.Param(0, 0x07, 0, 0);
+        l.deviceMute = dev.Param(0, 0x09, 0, 1);
+        l.deviceMain = dev.Setting(sim::kCmdDsp, 0x02);
+        return l;
     }
     // The live profile, the window and the device all show `want`.
     void ExpectShown(sim::Device& dev, const Look& want, const std::string& when) {
@@ -277,7 +323,9 @@ protected:
         EXPECT_EQ(live.mChannels[0].gain, want.gain);
         EXPECT_EQ(live.mChannels[0].delay, want.delay);
         EXPECT_EQ(live.mChannels[1].mute, want.mute1);
+        EXPECT_EQ(live.mMainVolume, want.mainVolume);
         EXPECT_EQ(Find("edit_ch_delay_0")->GetText(), want.delayText);
+        EXPECT_EQ(Find("edit_main_volume")->GetText(), want.mainText);
         EXPECT_EQ(std::strtod(Find("edit_ch_volume_0")->GetText().c_str(), nullptr), want.gain)
             << Find("edit_ch_volume_0")->GetText();
         auto* slider = dynamic_cast<kit::Slider*>(Find("slider_ch_volume_0"));
@@ -287,6 +335,7 @@ protected:
         EXPECT_EQ(dev.Param(0, 0x08, 0, 0), want.deviceGain);
         EXPECT_EQ(dev.Param(0, 0x07, 0, 0), want.deviceDelay);
         EXPECT_EQ(dev.Param(0, 0x09, 0, 1), want.deviceMute);
+        EXPECT_EQ(dev.Setting(sim::kCmdDsp, 0x02), want.deviceMain);
     }
 
     std::unique_ptr<Operator> op;
@@ -321,7 +370,9 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         // ---- the live scene into device slot 3, under a name --------------------------------
         TypeGain("-6");
         TypeDelay("1");
+        TypeMainVolume("-20");
         const Look clubLook = Now(dev);
+        ASSERT_EQ(clubLook.mainVolume, -20);
         ASSERT_EQ(clubLook.gain, -6.0f);
         ASSERT_GT(clubLook.delay, 0.0f);
         ASSERT_FALSE(clubLook.mute1);
@@ -404,18 +455,33 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         const std::filesystem::path sceneFile = tmp.Path() / "club.spf";
         const std::filesystem::path wholeFile = tmp.Path() / "all.wpf";
         const std::filesystem::path afterDelete = tmp.Path() / "after-delete.wpf";
-        answer = sceneFile.string();
+        // The scene file through the platform's own Save dialog: a name typed without its
+        // extension, in the folder the dialog opens on (the current one).
+        const auto hook = em.mFileDialog;
+        em.mFileDialog = nullptr;
+        QStringList filtersOffered;
+        bool saveMode = false;
+        std::string folder;
+        op->ThenFileDialog([&](QFileDialog& d) {
+            filtersOffered = d.nameFilters();
+            saveMode = d.acceptMode() == QFileDialog::AcceptSave;
+            folder = d.directory().absolutePath().toStdString();
+            TypeFileName(d, "club");
+        });
         fresh();
         Menu("scene_item_save_file");
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_TRUE(asked[0].save);
-        ASSERT_FALSE(asked[0].filters.empty());
-        EXPECT_EQ(asked[0].filters[0], (std::pair<std::string, std::string>{"Scene Profile(*.spf)", "*.spf"}));
+        em.mFileDialog = hook;
+        EXPECT_TRUE(saveMode);
+        ASSERT_FALSE(filtersOffered.isEmpty());
+        EXPECT_EQ(filtersOffered.front().toStdString(), "Scene Profile(*.spf) (*.spf)");
+        EXPECT_TRUE(std::filesystem::equivalent(folder, tmp.Path())) << folder;
         EXPECT_EQ(Count(HostFrames(), sim::kOpSet), 0u);  // a scene file is written from the live profile
+        EXPECT_EQ(modals->Texts(), Windows{"${profile_save_ok}"});
         ASSERT_TRUE(std::filesystem::exists(sceneFile));
         {
             const QJsonObject scene = ReadJson(sceneFile);
             EXPECT_EQ(scene.value("model").toInt(), CurModelCfg().mFwModelID);
+            EXPECT_EQ(scene.value("mainVolume").toInt(), -20);
             EXPECT_EQ(Channel(scene, 0).value("gain").toDouble(), -6.0);
             EXPECT_EQ(Channel(scene, 1).value("mute").toInt(), 0);
             EXPECT_EQ(Channel(scene, 0).value("delay").toDouble(), static_cast<double>(clubLook.delay));
@@ -424,15 +490,19 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
 
         // The whole file is read from the device: the live scene at -9 dB, slot 3 as saved.
         TypeGain("-9");
+        TypeMainVolume("-30");
         const Look wholeLook = Now(dev);
+        ASSERT_EQ(wholeLook.mainVolume, -30);
         answer = wholeFile.string();
         fresh();
         Menu("scene_item_save_whole");
         {
             SCOPED_TRACE("whole file written");
-            ASSERT_EQ(asked.size(), 2u);
-            EXPECT_TRUE(asked[1].save);
-            EXPECT_EQ(asked[1].filters[0].second, "*.wpf");
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_TRUE(asked[0].save);
+            ASSERT_FALSE(asked[0].filters.empty());
+            EXPECT_EQ(asked[0].filters[0], (std::pair<std::string, std::string>{"Whole Config Profile(*.wpf)", "*.wpf"}));
+            EXPECT_EQ(asked[0].defaultExtension, "wpf");
             EXPECT_EQ(op->shown, (Windows{"loadingwnd", "msgwnd"}));
             EXPECT_EQ(modals->Texts(), Windows{"${profile_save_ok}"});
             // Each slot read, then the live scene.
@@ -446,6 +516,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             ASSERT_EQ(names.size(), 10);
             EXPECT_EQ(QByteArray::fromBase64(names.at(2).toString().toLatin1()),
                       QByteArray("C\0l\0u\0b\0\0\0\0\0\0\0\0\0\0\0\0\0", 16));
+            EXPECT_EQ(whole.value("mainVolume").toInt(), -30);
             EXPECT_EQ(Channel(whole.value("currentProfile").toObject(), 0).value("gain").toDouble(), -9.0);
             const QJsonArray scenes = whole.value("sceneArray").toArray();
             ASSERT_EQ(scenes.size(), 10);
@@ -455,8 +526,10 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Club");
         }
 
-        // Changes: -12 dB live, and slot 3 deleted in the device (no question asked).
+        // Changes: -12 dB live, the main volume, and slot 3 deleted in the device (no
+        // question asked).
         TypeGain("-12");
+        TypeMainVolume("-10");
         fresh();
         InSceneDialog(3, std::nullopt, seen);
         Menu("scene_item_delete_scene");
@@ -489,8 +562,8 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         Menu("scene_item_load_whole");
         {
             SCOPED_TRACE("whole file loaded");
-            ASSERT_EQ(asked.size(), 4u);
-            EXPECT_FALSE(asked[3].save);
+            ASSERT_EQ(asked.size(), 3u);
+            EXPECT_FALSE(asked[2].save);
             EXPECT_EQ(op->shown, Windows{"loadingwnd"});
             EXPECT_EQ(modals->Texts(), Windows{});
             const auto sent = HostFrames();
@@ -526,15 +599,22 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         // The scene file back: the scene of slot 3's time, sent and shown; the flash untouched.
         TypeGain("-12");
         TypeDelay("3");
+        TypeMainVolume("-10");
         driver->Click("ch_mute_1");
         Pause();
-        answer = sceneFile.string();
+        // Through the platform's Open dialog again.
+        em.mFileDialog = nullptr;
+        bool openMode = false;
+        op->ThenFileDialog([&](QFileDialog& d) {
+            openMode = d.acceptMode() == QFileDialog::AcceptOpen && d.fileMode() == QFileDialog::ExistingFile;
+            TypeFileName(d, "club.spf");
+        });
         fresh();
         Menu("scene_item_load_file");
+        em.mFileDialog = hook;
         {
             SCOPED_TRACE("scene file loaded");
-            ASSERT_EQ(asked.size(), 5u);
-            EXPECT_FALSE(asked[4].save);
+            EXPECT_TRUE(openMode);
             EXPECT_EQ(op->shown, Windows{"loadingwnd"});
             EXPECT_EQ(modals->Texts(), Windows{});
             EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdFlash), 0u);
@@ -573,6 +653,14 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         const QJsonObject newest = ReadJson(ring / "1001.spf");
         EXPECT_EQ(Channel(newest, 0).value("gain").toDouble(), -15.0);
         EXPECT_EQ(Channel(newest, 1).value("mute").toInt(), 1);
+
+        // A slot never written loads nothing.
+        fresh();
+        driver->Click("autoSave4");
+        Settle();
+        EXPECT_TRUE(HostFrames().empty());
+        EXPECT_EQ(op->shown, Windows{});
+        ExpectShown(dev, lateLook, "after a click on an empty slot");
 
         // Round the ring: the eleventh save takes the first slot again.
         for (int m = 2; m <= 8; ++m) minute();  // 10:02 .. 10:08

@@ -3,6 +3,9 @@
 // trace, on the live profile and on the window.
 #include "tests/journeys/Journey.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 using journeys::Journey;
@@ -39,14 +42,18 @@ TEST_F(Journey, StartWithoutADevicePlugEditUnplugAndComeBack) {
             std::function<void()> act;
             std::uint8_t sub;
             std::function<bool()> shown;  // the window and the live profile
+            std::function<std::vector<std::uint8_t>()> stored;  // what the device then holds
         };
+        using Bytes = std::vector<std::uint8_t>;
         const Edit edits[] = {
             {"mute", [&] { driver->Click("ch_mute_0"); }, 0x09,
-             [&] { return live.mChannels[0].mute && Selected("ch_mute_0"); }},
+             [&] { return live.mChannels[0].mute && Selected("ch_mute_0"); }, [] { return Bytes{1}; }},
             {"unmute", [&] { driver->Click("ch_mute_0"); }, 0x09,
-             [&] { return !live.mChannels[0].mute && !Selected("ch_mute_0"); }},
-            {"phase", [&] { driver->Click("ch_phase_0"); }, 0x0A, [&] { return live.mChannels[0].phase; }},
-            {"solo", [&] { driver->Click("ch_solo_0"); }, 0x34, [&] { return live.mChannels[0].solo != 0; }},
+             [&] { return !live.mChannels[0].mute && !Selected("ch_mute_0"); }, [] { return Bytes{0}; }},
+            {"phase", [&] { driver->Click("ch_phase_0"); }, 0x0A, [&] { return live.mChannels[0].phase; },
+             [] { return Bytes{1}; }},
+            {"solo", [&] { driver->Click("ch_solo_0"); }, 0x34, [&] { return live.mChannels[0].solo != 0; },
+             [] { return Bytes{1}; }},
             {"gain dragged",
              [&] {
                  kit::Control* s = Find("slider_ch_volume_0");
@@ -54,7 +61,9 @@ TEST_F(Journey, StartWithoutADevicePlugEditUnplugAndComeBack) {
                  const auto r = s->GetPos();
                  driver->Drag(c, r.Width() > r.Height() ? kit::Point{r.left + 2, c.y} : kit::Point{c.x, r.bottom - 2});
              },
-             0x08, [&] { return live.mChannels[0].gain < 0.0f; }},
+             0x08, [&] { return live.mChannels[0].gain < 0.0f; },
+             // whole dB of attenuation, as the strip shows it
+             [&] { return Bytes{static_cast<std::uint8_t>(-std::atoi(Find("edit_ch_volume_0")->GetText().c_str()))}; }},
             {"EQ band dragged",
              [&] {
                  kit::Control* s = Find("eq_slider_0");
@@ -62,7 +71,15 @@ TEST_F(Journey, StartWithoutADevicePlugEditUnplugAndComeBack) {
                  const auto r = s->GetPos();
                  driver->Drag(c, r.Width() > r.Height() ? kit::Point{r.right - 2, c.y} : kit::Point{c.x, r.top + 2});
              },
-             0x06, [&] { return Find("eq_gain_0")->GetText() != "0.0"; }},
+             0x06, [&] { return Find("eq_gain_0")->GetText() != "0.0"; },
+             [&] {
+                 // band 1: frequency, Q, then type with gain + 18 dB, and the tenths, as shown
+                 const EqBand& b = live.mEqBands[0][0];
+                 const int tenths = static_cast<int>(std::lround((std::atof(Find("eq_gain_0")->GetText().c_str()) + 18) * 10));
+                 return Bytes{static_cast<std::uint8_t>(b.freq >> 8), static_cast<std::uint8_t>(b.freq),
+                              static_cast<std::uint8_t>(b.Q), static_cast<std::uint8_t>(std::lround(b.Q * 100) % 100),
+                              static_cast<std::uint8_t>(tenths / 10), static_cast<std::uint8_t>(tenths % 10)};
+             }},
             {"gain typed",
              [&] {
                  driver->Click("edit_ch_volume_0");
@@ -70,7 +87,7 @@ TEST_F(Journey, StartWithoutADevicePlugEditUnplugAndComeBack) {
                  driver->Type("-6");
                  driver->Key(kit::VK_RETURN);
              },
-             0x08, [&] { return live.mChannels[0].gain == -6.0f; }},
+             0x08, [&] { return live.mChannels[0].gain == -6.0f; }, [] { return Bytes{6}; }},
             {"delay typed",
              [&] {
                  driver->Click("edit_ch_delay_0");
@@ -78,7 +95,7 @@ TEST_F(Journey, StartWithoutADevicePlugEditUnplugAndComeBack) {
                  driver->Type("1");
                  driver->Key(kit::VK_RETURN);
              },
-             0x07, [&] { return live.mChannels[0].delay > 0.0f; }},
+             0x07, [&] { return live.mChannels[0].delay > 0.0f; }, [] { return Bytes{1, 0, 0}; }},  // 1 ms
         };
         for (const Edit& e : edits) {
             const auto before = dev.Param(0, e.sub, 0, 0);
@@ -91,6 +108,7 @@ TEST_F(Journey, StartWithoutADevicePlugEditUnplugAndComeBack) {
             const auto sent = HostFrames();
             EXPECT_GE(Count(sent, sim::kOpSet, sim::kCmdDsp, e.sub), 1u) << e.what;
             EXPECT_NE(dev.Param(0, e.sub, 0, 0), before) << e.what;
+            EXPECT_EQ(dev.Param(0, e.sub, 0, 0), e.stored()) << e.what;
             EXPECT_TRUE(e.shown()) << e.what;
         }
 

@@ -71,6 +71,15 @@ TEST_F(ComboTest, ThePressOpensTheDropListAndAChoiceThereSelects) {
     EXPECT_FALSE(c->IsDropOpen());
     EXPECT_EQ(c->GetCurSel(), 2);
     d->Pump();
+    // An item clicked by name through the combo's own window lands on its row in the list.
+    d->Click(c);
+    ASSERT_TRUE(c->IsDropOpen());
+    w->log.clear();
+    d->Click(w->FindControl("item1"));
+    EXPECT_EQ(w->log, Log{"combo:itemselect"});
+    EXPECT_FALSE(c->IsDropOpen());
+    EXPECT_EQ(c->GetCurSel(), 1);
+    d->Pump();
     // Left open: the window going takes the list with it.
     d->Click(c);
     EXPECT_TRUE(c->IsDropOpen());

@@ -138,7 +138,9 @@ const std::vector<Case> kGood = {
      {"1 +211 0x0d: Password 12 'pppppppppppp' 0 ''"}},
     {"mcu 0x41", CMD_MCU, 0x41, U, {2, 7, 8}, {"1 +211 0x41: Mcu41 n2 [7 8 0 0]"}},
     {"power-off delay", CMD_MCU, 0x91, U, {0x03, 0xE8}, {"1 +211 0x91: value 1000"}},
-    {"acc delay is signed", CMD_MCU, 0x92, U, {0xFE}, {"1 +211 0x92: value -2"}},
+    {"acc delay reads back as the byte written", CMD_MCU, 0x92, U, {0xFE}, {"1 +211 0x92: value 254"}},
+    {"remote-out delay reads back as the byte written", CMD_MCU, 0x97, U, {0xFF}, {"1 +211 0x97: value 255"}},
+    {"usb power pin is signed", CMD_MCU, 0x95, U, {0xFF}, {"1 +211 0x95: value -1"}},
     {"ping", CMD_MCU, 0x93, U, {}, {"1 +211 0x93: -"}},
 
     {"scene name", CMD_FLASH, 0x0B, U, Cat({3, 'L', 'i', 'v', 'e'}, Bytes(12, 0)), {"1 +213 0x0b: SceneName 0 i2 'Live'"}},

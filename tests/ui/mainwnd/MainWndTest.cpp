@@ -631,6 +631,11 @@ TEST_F(MainWndTest, MenusOpenAtTheirButtonsWithTheirItemRules) {
     ASSERT_NE(M().m_pMenuWnd, nullptr);
     EXPECT_FALSE(M().m_pMenuWnd->FindItem("option_item_reset_default")->IsEnabled());
     EXPECT_TRUE(M().m_pMenuWnd->FindItem("option_item_about")->IsEnabled());
+    // Only the languages this model loads are offered (Russian yes, German no).
+    EXPECT_TRUE(M().m_pMenuWnd->FindItem("option_item_language_en")->IsOwnVisible());
+    EXPECT_TRUE(M().m_pMenuWnd->FindItem("option_item_language_cn")->IsOwnVisible());
+    EXPECT_TRUE(M().m_pMenuWnd->FindItem("option_item_language_ru")->IsOwnVisible());
+    EXPECT_FALSE(M().m_pMenuWnd->FindItem("option_item_language_de")->IsOwnVisible());
 
     // Source menu: only the sources this model has, the current one ticked.
     M().mCurProfile.mInputSource = 5;
@@ -680,6 +685,11 @@ TEST_F(MainWndTest, ALanguageSwitchIsWrittenAndShownAtOnce) {
     EXPECT_EQ(kit::Language::CurrentName(), "cn_zh");
     EXPECT_EQ(Lan(), "1");
     Menu("OPTION_ITEM_LANGUAGE");
+    EXPECT_EQ(kit::Language::CurrentName(), "en");
+    EXPECT_EQ(Lan(), "0");
+    // German is not loaded for this model: choosing it changes neither the window nor the
+    // language the next start comes up in.
+    Menu("option_item_language_de");
     EXPECT_EQ(kit::Language::CurrentName(), "en");
     EXPECT_EQ(Lan(), "0");
 }

@@ -187,6 +187,8 @@ TEST_F(MainSkin, TheCombosHoldTheirItemsInIndexOrder) {
             ASSERT_NE(item, nullptr) << c.items[i];
             EXPECT_EQ(item->GetUserData(), std::to_string(i));
         }
+    // Without a device the unit box names the unit the delays are shown in.
+    EXPECT_EQ(wnd->FindControl("comb_ch_unit")->GetText(), "${unit_ms}");
     for (const char* kind : {"hp", "lp"}) {
         EXPECT_FALSE(wnd->FindControl(std::string(kind) + "_type_item_0")->IsOwnVisible());
         for (int t = 1; t <= 5; ++t) EXPECT_NE(wnd->FindControl(std::string(kind) + "_type_item_" + std::to_string(t)), nullptr);
@@ -201,6 +203,19 @@ std::map<std::string, std::string> LanguageEntries(const fs::path& file) {
     for (auto it = std::sregex_iterator(s.begin(), s.end(), entry); it != std::sregex_iterator(); ++it)
         entries[(*it)[1].str()] = (*it)[2].str();
     return entries;
+}
+
+// One text per key: the kit keeps the last of two, so a second block of the file silently
+// changes what an earlier one gave (the main window's noise-gate switch read "Sperre aus").
+TEST(MainSkinTexts, NoKeyIsGivenTwiceInALanguageFile) {
+    static const std::regex key(R"re(<Text\s+key="([^"]*)")re");
+    for (const char* lang : {"en", "cn", "ru", "de"}) {
+        const std::string s = ReadText(SkinDir() / "lan" / (std::string("lan_") + lang + ".xml"));
+        ASSERT_FALSE(s.empty()) << lang;
+        std::set<std::string> seen;
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), key); it != std::sregex_iterator(); ++it)
+            EXPECT_TRUE(seen.insert((*it)[1].str()).second) << lang << " gives " << (*it)[1].str() << " twice";
+    }
 }
 
 TEST(MainSkinTexts, EveryKeyTheMainLayoutAndItsMenusShowExistsInEveryLanguage) {
