@@ -178,14 +178,20 @@ void EqualizerManager::DevicePlugin(const platform::HidDeviceChange& change) {
 }
 
 void EqualizerManager::DevicePlugOut(const platform::HidDeviceChange& change) {
-    (void)change;  // the list is enumerated afresh; the removed path itself tells nothing more
     DebugLog(L"DevicePlugOut\n");
     if (TransferRunning(mDeviceLink)) {
         DebugLog(L"sys_upg_status UPG_ENTER or UPG_START\n");
         return;
     }
     UpdateDeviceList();
-    const bool inList = IsSelectedDeviceInList();
+    // A unit plugged back before its removal is handled is listed again under the same
+    // path, but the handle of the connection died with the removal: once its reads or
+    // writes fail, the connection ends all the same and the arrival that follows connects
+    // afresh. (A handle the link reopened itself, as a transfer does across the unit's
+    // restart, has not failed: a late notice of that restart leaves it alone.)
+    const bool deadHandle =
+        mDeviceLink.IsDeviceOpen() && mDeviceLink.HandleFailed() && change.path == gSelectedDevicePath;
+    const bool inList = IsSelectedDeviceInList() && !deadHandle;
     if (!mDeviceLink.IsDeviceOpen() || inList) {
         if (!inList) {
             SelectFirstDevice();

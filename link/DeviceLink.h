@@ -163,6 +163,9 @@ public:
     // cut short and reports failure). Queued commands not yet written are discarded.
     void CloseHIDDevice(bool notice);
     bool IsDeviceOpen() const { return mHidHandle.load() != nullptr; }
+    // A read or write on the open handle has failed since it was opened (after an unplug
+    // every call on it fails, also when the unit is back: a new open is needed).
+    bool HandleFailed() const { return mHandleFailed.load(); }
     // Builds and writes one output report; n is at most MAX_CMD_DATA_LEN. True when the
     // report was written. Waits at most WRITE_WAIT_MS for another thread's write.
     bool SendCtrlCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uint8_t optype,
@@ -649,6 +652,7 @@ private:
     std::mutex mEnqueueLock;      // one producer at a time; also guards mPending
     std::uint32_t mPending = 0;   // queued and not yet answered
     std::atomic<std::uint32_t> mGeneration{0};
+    std::atomic<bool> mHandleFailed{false};
 
     std::mutex mWriteLock;
     std::condition_variable mWriteCv;

@@ -108,6 +108,7 @@ void DeviceLink::OpenHIDDevice(std::string path) {
         mParser.Reset();
     }
     std::lock_guard<std::mutex> g(mHandleLock);
+    mHandleFailed = false;
     mHidHandle = h;
 }
 
@@ -223,6 +224,7 @@ bool DeviceLink::SendCtrlCommand(std::uint8_t cmd, std::uint8_t subcmd, std::uin
     mLastWriteTick = static_cast<std::uint32_t>(platform::NowMs());
     bool ok = true;
     if (written < 0) {
+        if (mHidHandle.load() == h) mHandleFailed = true;
         const wchar_t* err = hid_error(h);
         DebugLog(L"Write HidDeviceObject = %d errot = %ls\n", HandleNumber(h), err ? err : L"");
         ok = false;
@@ -264,6 +266,7 @@ DeviceLink::ReadOutcome DeviceLink::ReadReport(std::uint8_t* buffer, std::uint32
         const std::uint64_t left = elapsed < timeoutMs ? timeoutMs - elapsed : 0;
         const std::uint32_t slice = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kReadSliceMs));
         count = hid_read_timeout(h, buffer, HID_IN_REPORT_SIZE, static_cast<int>(slice));
+        if (count < 0 && mGeneration.load() == generation) mHandleFailed = true;
         ReleaseHandle();
         mLastReadCount = count;
         waited += slice;

@@ -172,5 +172,35 @@ TEST_F(HotPlugTest, LateMessagesOfAnAbortedReadBackLeaveTheNextConnectionAlone) 
     EXPECT_EQ(boxes->texts, (std::vector<std::string>{"DSP Simulator was unplugged"}));
 }
 
+// The open unit unplugged and plugged back before its removal is handled (a busy window,
+// a quick hand): the list shows it again under the same path, but the connection's handle
+// is dead and fails. The removal ends the connection and the arrival makes a new one.
+TEST_F(HotPlugTest, AUnitBackBeforeItsRemovalIsHandledIsConnectedAfresh) {
+    OpenHost();
+    sim::Device& d = Plug("sim:a", 11);
+    M().UpdateDeviceList();
+    M().SelectFirstDevice();
+    M().Connect(false);
+    Settle();
+    ASSERT_TRUE(Connected());
+    d.Unplug();
+    d.SetSetting(sim::kCmdMcu, 0x92, {33});
+    d.Plug();
+    sim::Simulator::ClearTrace();
+    EXPECT_FALSE(M().mDeviceLink.PC_Connect(1));  // on the dead handle
+    platform::HidDeviceChange change{false, "sim:a", sim::kVendorId, sim::kProductId};
+    M().DevicePlugOut(change);
+    EXPECT_FALSE(M().mDeviceLink.IsDeviceOpen());
+    change.arrival = true;
+    M().DevicePlugin(change);
+    Settle();
+    EXPECT_TRUE(M().mDeviceLink.IsDeviceOpen());
+    EXPECT_FALSE(M().mDeviceLink.HandleFailed());
+    EXPECT_TRUE(Connected());
+    EXPECT_EQ(M().mCurProfile.mAccDelay, 33);
+    EXPECT_EQ(FramesTo("sim:a"), 188u);  // on the new handle: the connect notice, the handshake, 186 requests
+    EXPECT_EQ(boxes->texts, (std::vector<std::string>{"DSP Simulator was unplugged"}));
+}
+
 }  // namespace
 }  // namespace ctltest
