@@ -375,8 +375,8 @@ TEST_F(FirmwareJourney, UnpluggedDuringTheTransferTheProgramSaysSoKeepsTheSettin
                         kit::TestDriver(*w).Click("cancel_btn");
                         return;
                     }
-                    // Plugged back once the program has seen it go (a hand takes a moment).
-                    if (wnd->Manager().GetDeviceLink()->IsDeviceOpen()) break;
+                    // Plugged back at once: the removal may be handled after the unit is
+                    // listed again.
                     dev.Plug();
                     backAt = clock->clock.NowMs();
                     phase = Back;
