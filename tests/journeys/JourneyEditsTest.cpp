@@ -202,6 +202,17 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  EXPECT_EQ(Text("edit_ch_delay_1"), "34 cm");
                  EXPECT_EQ(std::lround(ms * cfg.mMAX_DELAY_CM / cfg.mMAX_DELAY_MS), 34);
              }},
+            {"delay unit set to inches", [&] { Choose("comb_ch_unit", 2); }, 0x07, 1, 0,
+             [&] { EXPECT_EQ(Text("edit_ch_delay_1"), "13 in"); }},  // 34 cm, stored as it was
+            {"delay typed in inches", [&] { TypeInto("edit_ch_delay_1", "10"); }, 0x07, 1, 1,
+             [&] {
+                 const double ms = StoredDelayMs(dev.Param(0, 0x07, 0, 1));
+                 EXPECT_NEAR(ms, 10.0 * cfg.mMAX_DELAY_MS / cfg.mMAX_DELAY_INCH, 0.001);
+                 Bytes want;
+                 dspwire::PutDelay(want, live.mChannels[1].delay);
+                 EXPECT_EQ(dev.Param(0, 0x07, 0, 1), want);
+                 EXPECT_EQ(Text("edit_ch_delay_1"), "10 in");
+             }},
             {"output 0 chosen", [&] { driver->Click("ch_enable_0"); }, 0x06, 0, 0,
              [&] {
                  EXPECT_EQ(live.mCurChannel, 0);
@@ -271,6 +282,89 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  ExpectFilterAgrees(0, true, "hp flag");
                  EXPECT_EQ(graph->GetHpFreq(), live.mChannels[0].crossover.HpFs());
              }},
+            {"low-pass flag dragged left",
+             [&] {
+                 const kit::Point at = graph->LpRect().Centre();
+                 driver->Drag(at, {at.x - 60, at.y});
+             },
+             0x05, 0, -1,
+             [&] {
+                 EXPECT_LT(live.mChannels[0].crossover.LpFs(), 20000);
+                 ExpectFilterAgrees(0, false, "lp flag");
+                 EXPECT_EQ(graph->GetLpFreq(), live.mChannels[0].crossover.LpFs());
+             }},
+            {"GEQ mode again (confirmed)", [&] { driver->Click("btn_arg_eq"); }, 0x06, 0, 0,
+             [&] { EXPECT_FALSE(graph->GetDragAllDirection()); }},
+            {"EQ point of band 6 dragged down in GEQ mode",
+             [&] {
+                 const kit::Point at = graph->PointPos(5);
+                 driver->Drag(at, {at.x + 30, at.y + 20});
+             },
+             0x06, 0, -1,
+             [&] {
+                 const StoredBand d = DecodeBand(dev.Param(0, 0x06, 0, 0, 5));
+                 EXPECT_EQ(d.freq, live.mEqBands[0][5].freq);
+                 EXPECT_LT(d.gain, -1.0);
+                 ExpectBandAgrees(0, 5, "GEQ point");
+                 ExpectBandAgrees(0, kBand, "band 11 kept");
+             }},
+            {"band 6 made an all-pass in the type box", [&] { Choose("comb_eq_type", 1); }, 0x06, 0, 1,
+             [&] {
+                 EXPECT_EQ(live.mEqBands[0][5].type, 1);
+                 EXPECT_EQ(DecodeBand(dev.Param(0, 0x06, 0, 0, 5)).type, 1);
+                 EXPECT_EQ(ChosenValue("comb_eq_type"), 1);
+                 EXPECT_FALSE(Find("eq_gain_5")->IsEnabled());
+                 ExpectBandStored(0, 5);
+             }},
+            {"band 6 a peaking band again", [&] { Choose("comb_eq_type", 0); }, 0x06, 0, 1,
+             [&] {
+                 EXPECT_EQ(DecodeBand(dev.Param(0, 0x06, 0, 0, 5)).type, 0);
+                 ExpectBandAgrees(0, 5, "peaking again");
+             }},
+            {"band 11 switched off", [&] { driver->Click("pt_enable_10"); }, 0x06, 0, 1,
+             [&] {
+                 EXPECT_FALSE(live.mEqBands[0][kBand].enable);
+                 EXPECT_FALSE(Selected("pt_enable_10"));
+                 EXPECT_EQ(DecodeBand(dev.Param(0, 0x06, 0, 0, kBand)).gain, 0.0);  // off plays flat
+                 EXPECT_EQ(Text("eq_gain_10"), "0.0");
+             }},
+            {"band 11 switched on", [&] { driver->Click("pt_enable_10"); }, 0x06, 0, 1,
+             [&] {
+                 EXPECT_TRUE(live.mEqBands[0][kBand].enable);
+                 EXPECT_GT(DecodeBand(dev.Param(0, 0x06, 0, 0, kBand)).gain, 1.0);
+                 ExpectBandAgrees(0, kBand, "on again");
+             }},
+            {"EQ bypassed (confirmed)", [&] { driver->Click("btn_bypass"); }, 0x12, -1, 1,
+             [&] {
+                 EXPECT_TRUE(live.mChannels[0].bypass);
+                 EXPECT_EQ(dev.Param(0, 0x12, 0, 0), Bytes{1});
+             }},
+            {"EQ in force again (confirmed)", [&] { driver->Click("btn_bypass"); }, 0x12, -1, 1,
+             [&] {
+                 EXPECT_FALSE(live.mChannels[0].bypass);
+                 EXPECT_EQ(dev.Param(0, 0x12, 0, 0), Bytes{0});
+                 ExpectBandAgrees(0, kBand, "after bypass");
+             }},
+            {"EQ reset (confirmed)", [&] { driver->Click("btn_reset_eq"); }, 0x11, -1, 1,
+             [&] {
+                 for (int b = 0; b < live.BandCount(0); ++b) {
+                     SCOPED_TRACE(b);
+                     EXPECT_EQ(live.mEqBands[0][b].gain, 0.0f);
+                     ExpectBandStored(0, b);
+                 }
+                 ExpectBandAgrees(0, 5, "reset");
+                 ExpectBandAgrees(0, kBand, "reset");
+             }},
+            {"EQ point of band 11 dragged up after the reset",
+             [&] {
+                 const kit::Point at = graph->PointPos(kBand);
+                 driver->Drag(at, {at.x, at.y - 17});
+             },
+             0x06, 0, -1,
+             [&] {
+                 EXPECT_GT(DecodeBand(dev.Param(0, 0x06, 0, 0, kBand)).gain, 1.0);
+                 ExpectBandAgrees(0, kBand, "dragged after the reset");
+             }},
             {"mute", [&] { driver->Click("ch_mute_3"); }, 0x09, 3, 1,
              [&] {
                  EXPECT_EQ(dev.Param(0, 0x09, 0, 3), Bytes{1});
@@ -303,6 +397,22 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  EXPECT_EQ(dev.Param(0, 0x05, 0, 5), dev.Param(0, 0x05, 0, 4));
                  EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
              }},
+            {"pair 3 unbridged", [&] { driver->Click("ch_bridge_2"); }, 0x4C, -1, 1,
+             [&] {
+                 const Bytes b = dev.Param(0, 0x4C, 0);
+                 ASSERT_GE(b.size(), 4u);
+                 EXPECT_EQ(b[1 + 2], 0);
+                 EXPECT_EQ(live.mBridge[2], 0);
+                 EXPECT_FALSE(Selected("ch_bridge_2"));
+                 for (int ch : {4, 5}) {
+                     SCOPED_TRACE(ch);
+                     EXPECT_EQ(dev.Param(0, 0x0D, 0, ch), Bytes{static_cast<std::uint8_t>(live.mOutputs[ch])});
+                     ExpectFilterStored(ch);
+                 }
+                 EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
+             }},
+            {"pair 3 bridged again", [&] { driver->Click("ch_bridge_2"); }, 0x4C, -1, 1,
+             [&] { EXPECT_NE(live.mBridge[2], 0); }},
             {"outputs 1 and 2 linked in the link dialog", [&] { driver->Click("btn_link_select"); }, 0x0E, -1, 1,
              [&] {
                  // Link flag, pair count, then the pairs.
@@ -323,7 +433,7 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  EXPECT_EQ(live.mChannels[1].gain, -6.0f);
                  EXPECT_EQ(StoredGainDb(dev.Param(0, 0x08, 0, 1)), -6);
                  EXPECT_EQ(Text("edit_ch_volume_1"), "-6dB");
-                 EXPECT_EQ(Text("edit_ch_delay_1"), "34 cm");
+                 EXPECT_EQ(Text("edit_ch_delay_1"), "10 in");
              }},
             {"outputs reset to their defaults (confirmed)", [&] { driver->Click("btn_reset_output"); }, 0x0E, -1, 1,
              [&] {
@@ -346,6 +456,39 @@ TEST_F(EditsJourney, EveryEditReachesTheDeviceAndTheWindowTheProfileAndTheDevice
                  ExpectFilterAgrees(0, true, "reset hp");
                  ExpectFilterAgrees(0, false, "reset lp");
                  EXPECT_EQ(wnd->CurrentBusyWindow(), 0u);
+             }},
+            {"every left output linked to its right one (two-choice box)", [&] { driver->Click("btn_link_output"); },
+             0x0E, -1, 1,
+             [&] {
+                 EXPECT_TRUE(live.mLinkMode);
+                 EXPECT_TRUE(Selected("btn_link_output"));
+                 const Bytes b = dev.Param(0, 0x0E, 0);
+                 ASSERT_GE(b.size(), 2u);
+                 EXPECT_EQ(b[0], 1);
+                 ASSERT_GE(b[1], 1);
+                 ASSERT_EQ(b.size(), 2u + 2u * b[1]);
+                 for (int k = 0; k < b[1]; ++k) {
+                     const int from = b[2 + 2 * k], to = b[3 + 2 * k];
+                     SCOPED_TRACE(from);
+                     EXPECT_EQ(live.mLinkPartner[from], to);
+                     EXPECT_EQ(live.mLinkPartner[to], from);
+                     ExpectFilterStored(to);
+                     EXPECT_EQ(dev.Param(0, 0x05, 0, to), dev.Param(0, 0x05, 0, from));
+                     for (int band : {5, kBand}) {
+                         ExpectBandStored(to, band);
+                         EXPECT_EQ(dev.Param(0, 0x06, 0, to, band), dev.Param(0, 0x06, 0, from, band));
+                     }
+                 }
+             }},
+            {"gain typed on a linked output: its partner keeps the difference",
+             [&] { TypeInto("edit_ch_volume_0", "-3"); }, 0x08, -1, 2,
+             [&] {
+                 ASSERT_EQ(live.mLinkPartner[0], 1);
+                 EXPECT_EQ(StoredGainDb(dev.Param(0, 0x08, 0, 0)), -3);
+                 EXPECT_EQ(StoredGainDb(dev.Param(0, 0x08, 0, 1)), -9);
+                 EXPECT_EQ(live.mChannels[1].gain, -9.0f);
+                 EXPECT_EQ(Text("edit_ch_volume_0"), "-3dB");
+                 EXPECT_EQ(Text("edit_ch_volume_1"), "-9dB");
              }},
         };
         // The link dialog is answered as a user does: the first pair ticked, then confirm.

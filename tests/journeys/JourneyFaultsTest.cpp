@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "frame/ModelCfg.h"
-#include "kit/Language.h"
 #include "kit/controls/Menu.h"
 
 namespace {
@@ -22,7 +21,7 @@ constexpr std::uint8_t kSubMute = 0x09, kSubPhase = 0x0A, kSubSolo = 0x34;
 constexpr std::uint8_t kFlashSaveScene = 0x08;
 constexpr std::uint8_t kMcuHandshake = 0x08;
 
-// The outputs' settings as text, one line per output that differs from `other`.
+// The outputs' settings that differ between `a` and `b`, one line per output ("" when none).
 std::string Differences(const Profile& a, const Profile& b) {
     std::ostringstream out;
     for (int c = 0; c < CurModelCfg().mOUT_CHANNEL_NUMBER; ++c) {
@@ -132,11 +131,11 @@ protected:
         toldSeen += out.size();
         return out;
     }
+    // A box said `key` (boxes hold their text key; the kit resolves it when it paints).
     static bool Has(const std::vector<std::string>& told, const std::string& key) {
-        return std::find(told.begin(), told.end(), key) != told.end() ||
-               std::any_of(told.begin(), told.end(), [&](const std::string& t) {
-                   return t.find(kit::Language::Resolve(key)) != std::string::npos && !kit::Language::Resolve(key).empty();
-               });
+        const bool said = std::find(told.begin(), told.end(), key) != told.end();
+        if (!said) ADD_FAILURE() << key << " not said; told " << ::testing::PrintToString(told);
+        return said;
     }
     // "<device name> was unplugged", in the window's language (no key left unresolved).
     static bool PlugOutSaid(const std::vector<std::string>& told) {
@@ -286,6 +285,21 @@ TEST_F(Faults, UnplugDuringScenesBadChecksumsAndASilentDevice) {
             {"a corrupted phase reply",
              {.kind = sim::FaultRule::Kind::BadChecksum, .cmd = sim::kCmdDsp, .sub = kSubPhase, .op = sim::kOpGet},
              true},
+            {"a phase reply split over two reports",
+             {.kind = sim::FaultRule::Kind::Split, .cmd = sim::kCmdDsp, .sub = kSubPhase, .op = sim::kOpGet,
+              .splitAt = 5, .bytes = {0xAA, 0x55}},
+             true},
+            {"a false frame start before the phase reply",
+             {.kind = sim::FaultRule::Kind::Garbage, .cmd = sim::kCmdDsp, .sub = kSubPhase, .op = sim::kOpGet,
+              .bytes = {0xAA, 0x55, 0x3D, 0x01}},
+             true},
+            {"a phase reply later than its time-out",
+             {.kind = sim::FaultRule::Kind::Delay, .cmd = sim::kCmdDsp, .sub = kSubPhase, .op = sim::kOpGet,
+              .delayMs = 15000},
+             true},
+            {"a phase reply sent twice",
+             {.kind = sim::FaultRule::Kind::ExtraAck, .cmd = sim::kCmdDsp, .sub = kSubPhase, .op = sim::kOpGet},
+             true},
             {"a corrupted handshake reply",
              {.kind = sim::FaultRule::Kind::BadChecksum, .cmd = sim::kCmdMcu, .sub = kMcuHandshake, .op = sim::kOpSet},
              true},
@@ -329,24 +343,40 @@ TEST_F(Faults, UnplugDuringScenesBadChecksumsAndASilentDevice) {
             EXPECT_EQ(Differences(live, *saved), "");
         }
 
-        // ---- a reply with a bad checksum during an edit ---------------------------------
-        // One corrupted acknowledgement is no silence: the edit stays, nothing is said, and
-        // the next edit goes out as usual.
-        dev.AddFault({.kind = sim::FaultRule::Kind::BadChecksum, .cmd = sim::kCmdDsp, .sub = kSubSolo,
-                      .op = sim::kOpSet});
-        const auto soloBefore = dev.Param(0, kSubSolo, 0, 7);
-        const auto muteBefore = dev.Param(0, kSubMute, 0, 4);
-        driver->Click("ch_solo_7");
-        Settle();
-        driver->Click("ch_mute_4");
-        Settle();
-        EXPECT_TRUE(Told().empty());
-        EXPECT_TRUE(Connected());
-        EXPECT_NE(live.mChannels[7].solo, 0);
-        EXPECT_TRUE(Selected("ch_solo_7"));
-        EXPECT_NE(dev.Param(0, kSubSolo, 0, 7), soloBefore);
-        EXPECT_TRUE(live.mChannels[4].mute);
-        EXPECT_NE(dev.Param(0, kSubMute, 0, 4), muteBefore);
+        // ---- a damaged acknowledgement of an edit -----------------------------------------
+        // One damaged or late acknowledgement is no silence: the edit stays, nothing is said,
+        // the device has it, and the next edit goes out as usual.
+        struct EditFault {
+            const char* what;
+            sim::FaultRule::Kind kind;
+            std::uint32_t delayMs = 0;
+            std::vector<std::uint8_t> bytes = {};
+        } editFaults[] = {
+            {"corrupted", sim::FaultRule::Kind::BadChecksum},
+            {"later than its time-out", sim::FaultRule::Kind::Delay, 15000},
+            {"after a false frame start", sim::FaultRule::Kind::Garbage, 0, {0xAA, 0x55, 0x3D}},
+            {"sent twice", sim::FaultRule::Kind::ExtraAck},
+        };
+        for (const EditFault& f : editFaults) {
+            SCOPED_TRACE(f.what);
+            dev.AddFault({.kind = f.kind, .cmd = sim::kCmdDsp, .sub = kSubSolo, .op = sim::kOpSet,
+                          .delayMs = f.delayMs, .bytes = f.bytes});
+            const bool solo = live.mChannels[7].solo != 0, mute = live.mChannels[4].mute;
+            const auto soloBefore = dev.Param(0, kSubSolo, 0, 7);
+            const auto muteBefore = dev.Param(0, kSubMute, 0, 4);
+            driver->Click("ch_solo_7");
+            Settle();
+            driver->Click("ch_mute_4");
+            Settle();
+            EXPECT_TRUE(Told().empty());
+            EXPECT_TRUE(Connected());
+            EXPECT_EQ(live.mChannels[7].solo != 0, !solo);
+            EXPECT_EQ(Selected("ch_solo_7"), !solo);
+            EXPECT_NE(dev.Param(0, kSubSolo, 0, 7), soloBefore);
+            EXPECT_EQ(live.mChannels[4].mute, !mute);
+            EXPECT_NE(dev.Param(0, kSubMute, 0, 4), muteBefore);
+            dev.ClearFaults();
+        }
         const auto beforeSilence = std::make_unique<Profile>(live);
 
         // ---- the device stops answering while the user edits ----------------------------

@@ -1,8 +1,8 @@
 // Journey: a device locked with a login. The start-up login window, a wrong password the
 // device refuses (said, nothing but the handshake sent), the right one (read back and shown),
-// the credential remembered across a restart of the program in the same settings folder, and
-// the password, the login value and their bytes nowhere in the log, the settings file or the
-// masked trace.
+// the credential remembered across a restart of the program in the same settings folder and
+// lapsed fifteen days later, and the password, the login value and their bytes nowhere in the
+// log, the settings file or the masked trace.
 #include "tests/journeys/Journey.h"
 
 #include <QTimer>
@@ -188,7 +188,15 @@ protected:
         return out;
     }
 
+    // Moves the trace so far into `kept`: each step checks its own frames, the end all of them.
+    void KeepTrace() {
+        const auto t = sim::Simulator::Trace();
+        kept.insert(kept.end(), t.begin(), t.end());
+        sim::Simulator::ClearTrace();
+    }
+
     std::unique_ptr<LoginAnswerer> answers;
+    std::vector<sim::TraceEntry> kept;
     std::string console;
     std::vector<std::string> logFiles;
 };
@@ -240,7 +248,7 @@ TEST_F(LoginJourney, WrongThenRightPasswordRememberedAcrossARestartNeverLogged) 
         EXPECT_EQ(Count(HostFrames(), sim::kOpGet, sim::kCmdDsp), 0u);
 
         // The login button: the right password unlocks the device, which is read back.
-        sim::Simulator::ClearTrace();
+        KeepTrace();
         answers->scripts.push_back({{kUser, kRight, true, [&](kit::WindowBase&, bool open) { EXPECT_FALSE(open); }}});
         driver->Click("login_status_btn");
         Settle();
@@ -268,7 +276,7 @@ TEST_F(LoginJourney, WrongThenRightPasswordRememberedAcrossARestartNeverLogged) 
 
     // Second start in the same settings folder: no login window, the remembered credential
     // unlocks the device, and what was set before is read back.
-    sim::Simulator::ClearTrace();
+    KeepTrace();
     RunOnce([&] {
         Settle();
         EXPECT_EQ(answers->seen.size(), 3u) << "no login window at the second start";
@@ -289,8 +297,9 @@ TEST_F(LoginJourney, WrongThenRightPasswordRememberedAcrossARestartNeverLogged) 
     ASSERT_EQ(logFiles.size(), 2u);
     for (const std::string& log : logFiles) ASSERT_GT(log.size(), 1000u);
     const std::string settingsNow = ReadAll(settings);
-    const std::string masked = sim::FormatTrace(sim::Simulator::Trace(), true);
-    const std::string plain = sim::FormatTrace(sim::Simulator::Trace(), false);
+    KeepTrace();
+    const std::string masked = sim::FormatTrace(kept, true);
+    const std::string plain = sim::FormatTrace(kept, false);
     ASSERT_FALSE(console.empty());
     struct Place {
         const char* name;
@@ -311,7 +320,23 @@ TEST_F(LoginJourney, WrongThenRightPasswordRememberedAcrossARestartNeverLogged) 
             EXPECT_EQ(p.text->find(Utf16Le(s)), std::string::npos) << p.name << " holds " << s << " (UTF-16)";
         }
     }
-    EXPECT_NE(plain.find(ValueForms(right).back()), std::string::npos);
+    for (std::uint32_t v : {right, wrong}) EXPECT_NE(plain.find(ValueForms(v).back()), std::string::npos);
+
+    // Fifteen days and a second later the remembered login has lapsed: the third start asks
+    // again with empty fields (here cancelled), and the stale credential is gone from the file.
+    clock->clock.SetUnixSeconds(clock->clock.UnixSeconds() + 1296001);
+    sim::Simulator::ClearTrace();
+    RunOnce([&] {
+        Settle();
+        ASSERT_GE(answers->seen.size(), 4u);
+        EXPECT_EQ(answers->seen[3].user, "");
+        EXPECT_FALSE(answers->seen[3].passwordFilled);
+        EXPECT_FALSE(answers->seen[3].remember);
+        EXPECT_NE(Find("btnConnect")->GetText(), "${btn_connected}");
+        EXPECT_EQ(Count(HostFrames(), sim::kOpGet, sim::kCmdDsp), 0u);
+        EXPECT_EQ(HandshakeValues(HostFrames()), (std::vector<std::uint32_t>{0}));
+    });
+    EXPECT_EQ(ReadAll(settings).find("auth_blob"), std::string::npos);
 }
 
 }  // namespace

@@ -204,7 +204,8 @@ TEST_F(LookJourney, EveryLanguageAtEveryDpiKeepsEveryControlInsideWithItsTextWho
                 EXPECT_NE(dev.Param(0, 0x0A, 0, ch), std::vector<std::uint8_t>{0}) << ch;
             }
             const std::pair<const char*, const char*> shown[] = {
-                {"edit_ch_volume_0", "-59dB"}, {"eq_gain_0", "-18.0"}, {"edit_acc", "255"}, {"ch_phase_5", "180°"}};
+                {"edit_ch_volume_0", "-59dB"}, {"eq_gain_0", "-18.0"}, {"edit_main_volume", "-60dB"},
+                {"edit_acc", "255"}, {"ch_phase_5", "180°"}};
             for (const auto& [name, text] : shown) EXPECT_EQ(Find(name)->GetResolvedText(), text) << name;
             EXPECT_EQ(wnd->Manager().mCurProfile.mChannels[1].delay, model.mMAX_DELAY_MS);
             EXPECT_EQ(wnd->Manager().mCurProfile.mAccDelay, 255);
@@ -237,8 +238,7 @@ TEST_F(LookJourney, EveryLanguageAtEveryDpiKeepsEveryControlInsideWithItsTextWho
 
                 for (const std::string& f : Faults(*wnd))
                     ADD_FAILURE() << f << " (" << lang.name << ", DPI " << screen.dpi << ")";
-                if (screen.dpi != 120 && (lang.index == 0 || lang.index == 3 || lang.index == 2))
-                    Shoot(std::string("look-main-") + lang.name + "-" + std::to_string(screen.dpi) + ".png");
+                Shoot(std::string("look-main-") + lang.name + "-" + std::to_string(screen.dpi) + ".png");
             }
             // Nothing the user did here needed a message box.
             EXPECT_EQ(modals->shown.size(), shownBefore);
