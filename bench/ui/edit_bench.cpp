@@ -19,10 +19,12 @@
 
 #include "bench/link/SimRoundTrip.h"
 #include "controller/EqualizerManager.h"
+#include "controller/Login.h"
 #include "kit/Application.h"
 #include "kit/Language.h"
 #include "kit/Resources.h"
 #include "kit/TestDriver.h"
+#include "platform/Settings.h"
 #include "sim/Sim.h"
 #include "ui/MainWnd.h"
 
@@ -30,6 +32,14 @@ namespace {
 
 std::unique_ptr<CMainWnd> OpenMainWindow(std::unique_ptr<kit::TestDriver>& driver) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Settings of its own, with a remembered login as on an installer's machine: without one
+    // the main window opens the login window at start-up and waits for it for ever.
+    const std::string dir = std::filesystem::temp_directory_path() / ("edit_bench_cfg_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    SaveStoredCredential(platform::SettingsFilePath(), "bench", "bench");
     kit::TestDriver::EnsureApplication();
     kit::Skin::Reset();
     kit::Skin::SetResourcePath(std::string(KORVEL_SOURCE_DIR) + "/skin/KorvelPralin_skin2_Vantrel");

@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "frame/ModelCfg.h"
-#include "kit/Language.h"
 #include "kit/controls/Menu.h"
 
 namespace {
@@ -22,7 +21,7 @@ constexpr std::uint8_t kSubMute = 0x09, kSubPhase = 0x0A, kSubSolo = 0x34;
 constexpr std::uint8_t kFlashSaveScene = 0x08;
 constexpr std::uint8_t kMcuHandshake = 0x08;
 
-// The outputs' settings as text, one line per output that differs from `other`.
+// The outputs' settings that differ between `a` and `b`, one line per output ("" when none).
 std::string Differences(const Profile& a, const Profile& b) {
     std::ostringstream out;
     for (int c = 0; c < CurModelCfg().mOUT_CHANNEL_NUMBER; ++c) {
@@ -132,11 +131,11 @@ protected:
         toldSeen += out.size();
         return out;
     }
+    // A box said `key` (boxes hold their text key; the kit resolves it when it paints).
     static bool Has(const std::vector<std::string>& told, const std::string& key) {
-        return std::find(told.begin(), told.end(), key) != told.end() ||
-               std::any_of(told.begin(), told.end(), [&](const std::string& t) {
-                   return t.find(kit::Language::Resolve(key)) != std::string::npos && !kit::Language::Resolve(key).empty();
-               });
+        const bool said = std::find(told.begin(), told.end(), key) != told.end();
+        if (!said) ADD_FAILURE() << key << " not said; told " << ::testing::PrintToString(told);
+        return said;
     }
     // "<device name> was unplugged", in the window's language (no key left unresolved).
     static bool PlugOutSaid(const std::vector<std::string>& told) {

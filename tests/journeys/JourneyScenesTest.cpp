@@ -43,9 +43,9 @@ bool Operated(const std::string& name) { return name == "scenewnd" || name == "n
 // Acts in the program's modal windows as a user would. Each step waits for a modal window
 // of its name (and its condition), then runs once from a posted call, so that the nested
 // loops it opens (a question, the name entry, the busy window) keep this operator going.
-// While a window above the main one is modal and work is under way, fake time passes in
-// 10 ms steps, as the fixture's Settle lets it pass; a modal window that stays up with
-// nothing to do, or work that never ends, fails the journey and is closed.
+// While a window above the main one is modal and work is under way, fake time is pushed on
+// in 10 ms steps whenever it stands still; a modal window that stays up with nothing to do,
+// or work that never ends, fails the journey and is closed.
 class Operator {
 public:
     using Act = std::function<void(kit::WindowBase&, kit::TestDriver&)>;
@@ -128,14 +128,23 @@ private:
             if (w != &mWnd && w->IsWindow() && w->IsModalRunning()) modal.push_back(w);
         if (modal.empty()) {
             mStalledTicks = 0;
-            mWorkMs = 0;
+            mPushedMs = 0;
             return;
         }
         EqualizerManager& m = mWnd.Manager();
         const bool work = m.IsWorkerRunning() || !m.GetDeviceLink()->WaitQueueIdle(0);
         if (work) {
-            mClock.Advance(10);
-            mWorkMs += 10;
+            // The transfer threads' own waits move the fake clock; time is pushed on only
+            // when it has stood still for a while, so that on a loaded machine it does not
+            // race ahead of a thread that simply has not run yet.
+            const std::uint64_t now = mClock.NowMs();
+            mStillTicks = now == mLastNow ? mStillTicks + 1 : 0;
+            if (mStillTicks >= 100) {
+                mClock.Advance(10);
+                mPushedMs += 10;
+                mStillTicks = 0;
+            }
+            mLastNow = mClock.NowMs();
             std::this_thread::yield();
         }
         if (mPosted == 0 && !mSteps.empty()) {
@@ -163,12 +172,12 @@ private:
         // A window the journey keeps open that nobody acts in, or work that never ends.
         const bool waiting = !work && kit::PendingMessageCount() == 0 && mPosted == 0;
         mStalledTicks = waiting ? mStalledTicks + 1 : 0;
-        if (mStalledTicks > 20000 || mWorkMs > 600000) {
+        if (mStalledTicks > 20000 || mPushedMs > 120000) {
             ADD_FAILURE() << "stuck in " << modal.front()->GetCreationName() << " (" << mSteps.size()
-                          << " steps left, " << mWorkMs << " ms of work)";
+                          << " steps left, " << mPushedMs << " ms of fake time pushed)";
             for (kit::WindowBase* w : modal) w->Close(0);
             mStalledTicks = 0;
-            mWorkMs = 0;
+            mPushedMs = 0;
         }
     }
 
@@ -178,7 +187,9 @@ private:
     std::deque<Step> mSteps;
     int mPosted = 0;
     int mStalledTicks = 0;
-    std::uint64_t mWorkMs = 0;
+    std::uint64_t mPushedMs = 0;  // fake time this operator added while one modal window ran
+    std::uint64_t mLastNow = 0;
+    int mStillTicks = 0;
     ShowWatch mWatch;
 };
 
@@ -244,14 +255,27 @@ protected:
         std::string names[10];        // each row's name
         std::string nameOffered;      // what the name entry held when it came up
     };
-    void InSceneDialog(int slot, std::optional<std::string> name, DialogSeen& seen) {
-        op->Then("scenewnd", [slot](kit::WindowBase&, kit::TestDriver& d) {
-            d.Click("listitem" + std::to_string(slot - 1));
-            d.Click("confirm_btn");
+    enum class Pick { Confirm, DoubleClick };
+    // `name`: typed into the name entry and confirmed; nothing: no name entry expected;
+    // kCancelName: the name entry comes up and is cancelled.
+    static constexpr const char* kCancelName = "<cancel>";  // longer than any name
+    void InSceneDialog(int slot, std::optional<std::string> name, DialogSeen& seen, Pick pick = Pick::Confirm) {
+        op->Then("scenewnd", [slot, pick](kit::WindowBase& w, kit::TestDriver& d) {
+            const std::string row = "listitem" + std::to_string(slot - 1);
+            if (pick == Pick::DoubleClick) {
+                d.DoubleClick(w.FindControl(row));
+            } else {
+                d.Click(row);
+                d.Click("confirm_btn");
+            }
         });
         if (name) {
             op->Then("namemsgwnd", [name, &seen](kit::WindowBase& w, kit::TestDriver& d) {
                 if (kit::Control* edit = w.FindControl("name_edt")) seen.nameOffered = edit->GetText();
+                if (*name == kCancelName) {
+                    d.Click("cancel_btn");
+                    return;
+                }
                 d.Key(kit::VK_END);
                 for (int i = 0; i < 8; ++i) d.Key(kit::VK_BACK);
                 d.Type(*name);
@@ -285,6 +309,11 @@ protected:
     void TypeGain(const char* db) { TypeInto("edit_ch_volume_0", db); }
     void TypeDelay(const char* value) { TypeInto("edit_ch_delay_0", value); }
     void TypeMainVolume(const char* value) { TypeInto("edit_main_volume", value); }
+    // The current output's high-pass frequency and its first EQ band's gain.
+    void TypeCrossoverAndEq(const char* hz, const char* db) {
+        TypeInto("hp_freq", hz);
+        TypeInto("eq_gain_0", db);
+    }
     // A user's pause: cached values go out on their flush tick.
     void Pause() {
         Settle();
@@ -297,9 +326,9 @@ protected:
     struct Look {
         float gain = 0, delay = 0;
         bool mute1 = false;
-        int mainVolume = 0;
-        std::string delayText, mainText;
-        std::vector<std::uint8_t> deviceGain, deviceDelay, deviceMute, deviceMain;
+        int mainVolume = 0, hpFs = 0;
+        std::string delayText, mainText, hpText, eqText;
+        std::vector<std::uint8_t> deviceGain, deviceDelay, deviceMute, deviceMain, deviceFilter, deviceEq;
     };
     Look Now(sim::Device& dev) {
         const Profile& live = wnd->Manager().mCurProfile;
@@ -310,6 +339,11 @@ protected:
         l.mainVolume = live.mMainVolume;
         l.delayText = Find("edit_ch_delay_0")->GetText();
         l.mainText = Find("edit_main_volume")->GetText();
+        l.hpFs = live.mChannels[0].crossover.HpFs();
+        l.hpText = Find("hp_freq")->GetText();
+        l.eqText = Find("eq_gain_0")->GetText();
+        l.deviceFilter = dev.Param(0, 0x05, 0, 0);
+        l.deviceEq = dev.Param(0, 0x06, 0, 0, 0);
         l.deviceGain = dev.Param(0, 0x08, 0, 0);
         l.deviceDelay = dev.Param(0, 0x07, 0, 0);
         l.deviceMute = dev.Param(0, 0x09, 0, 1);
@@ -326,6 +360,10 @@ protected:
         EXPECT_EQ(live.mMainVolume, want.mainVolume);
         EXPECT_EQ(Find("edit_ch_delay_0")->GetText(), want.delayText);
         EXPECT_EQ(Find("edit_main_volume")->GetText(), want.mainText);
+        EXPECT_EQ(live.mCurChannel, 0);
+        EXPECT_EQ(live.mChannels[0].crossover.HpFs(), want.hpFs);
+        EXPECT_EQ(Find("hp_freq")->GetText(), want.hpText);
+        EXPECT_EQ(Find("eq_gain_0")->GetText(), want.eqText);
         EXPECT_EQ(std::strtod(Find("edit_ch_volume_0")->GetText().c_str(), nullptr), want.gain)
             << Find("edit_ch_volume_0")->GetText();
         auto* slider = dynamic_cast<kit::Slider*>(Find("slider_ch_volume_0"));
@@ -336,6 +374,8 @@ protected:
         EXPECT_EQ(dev.Param(0, 0x07, 0, 0), want.deviceDelay);
         EXPECT_EQ(dev.Param(0, 0x09, 0, 1), want.deviceMute);
         EXPECT_EQ(dev.Setting(sim::kCmdDsp, 0x02), want.deviceMain);
+        EXPECT_EQ(dev.Param(0, 0x05, 0, 0), want.deviceFilter);
+        EXPECT_EQ(dev.Param(0, 0x06, 0, 0, 0), want.deviceEq);
     }
 
     std::unique_ptr<Operator> op;
@@ -366,12 +406,16 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         ASSERT_TRUE(wnd->Manager().GetDeviceLink()->IsDeviceOpen());
         EqualizerManager& em = wnd->Manager();
         const auto club = NameBytes("Club");
+        const auto cafe = NameBytes("Caf\xE9");  // Windows-1252
 
         // ---- the live scene into device slot 3, under a name --------------------------------
         TypeGain("-6");
         TypeDelay("1");
         TypeMainVolume("-20");
+        TypeCrossoverAndEq("120", "-4");
         const Look clubLook = Now(dev);
+        ASSERT_EQ(clubLook.hpFs, 120);
+        ASSERT_EQ(std::strtod(clubLook.eqText.c_str(), nullptr), -4.0) << clubLook.eqText;
         ASSERT_EQ(clubLook.mainVolume, -20);
         ASSERT_EQ(clubLook.gain, -6.0f);
         ASSERT_GT(clubLook.delay, 0.0f);
@@ -402,17 +446,35 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             EXPECT_TRUE(kit::FindWindowsByName("scenewnd").empty());
         }
 
+        // A save into slot 4 given up in the name entry: nothing stored, nothing renamed.
+        const auto slot4 = dev.SceneName(4);
+        fresh();
+        InSceneDialog(4, kCancelName, seen);
+        Menu("scene_item_saveas_scene");
+        {
+            SCOPED_TRACE("save into slot 4 cancelled");
+            EXPECT_EQ(op->shown, (Windows{"scenewnd", "namemsgwnd"}));
+            EXPECT_EQ(Count(HostFrames(), sim::kOpSet, sim::kCmdFlash), 0u);
+            EXPECT_EQ(dev.SceneName(4), slot4);
+            EXPECT_FALSE(dev.ValidMask() & (1u << 3));
+            EXPECT_EQ(seen.names[3], "");
+            EXPECT_EQ(seen.names[2], "Club");
+            EXPECT_EQ(seen.currentRow, 2);
+        }
+
         // ---- change things, then load slot 3 back ------------------------------------------
         TypeGain("-12");
         TypeDelay("3");
+        TypeCrossoverAndEq("300", "2");
         driver->Click("ch_mute_1");
         Pause();
+        ASSERT_NE(Now(dev).eqText, clubLook.eqText);
         ASSERT_EQ(em.mCurProfile.mChannels[0].gain, -12.0f);
         ASSERT_TRUE(em.mCurProfile.mChannels[1].mute);
         ASSERT_NE(Now(dev).deviceDelay, clubLook.deviceDelay);
         EXPECT_FALSE(dev.SlotEqualsLive(3));
         fresh();
-        InSceneDialog(3, std::nullopt, seen);
+        InSceneDialog(3, std::nullopt, seen, Pick::DoubleClick);
         Menu("scene_item_load_scene");
         {
             SCOPED_TRACE("slot 3 loaded");
@@ -488,7 +550,28 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             EXPECT_EQ(scene.value("channels").toArray().size(), CurModelCfg().mOUT_CHANNEL_NUMBER);
         }
 
-        // The whole file is read from the device: the live scene at -9 dB, slot 3 as saved.
+        // Saved over slot 3 under another name, one the device holds in its own code page:
+        // asked first, the old name offered.
+        fresh();
+        InSceneDialog(3, "Café", seen);
+        Menu("scene_item_saveas_scene");
+        {
+            SCOPED_TRACE("saved over slot 3");
+            EXPECT_EQ(op->shown, (Windows{"scenewnd", "msgwnd", "namemsgwnd", "loadingwnd", "msgwnd"}));
+            const auto texts = modals->Texts();
+            ASSERT_EQ(texts.size(), 2u);
+            EXPECT_NE(texts[0].find('3'), std::string::npos) << texts[0];
+            EXPECT_EQ(texts[1], "${save_scene_ok}");
+            EXPECT_EQ(seen.nameOffered, "Club");
+            EXPECT_EQ(seen.names[2], "Café");
+            EXPECT_EQ(dev.SceneName(3), cafe);
+            EXPECT_TRUE(dev.SlotEqualsLive(3));
+            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Café");
+        }
+
+
+        // The whole file is read from the device: the live scene at -9 dB, slot 3 as saved
+        // under the name read back from it.
         TypeGain("-9");
         TypeMainVolume("-30");
         const Look wholeLook = Now(dev);
@@ -515,7 +598,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             const QJsonArray names = whole.value("sceneName").toArray();
             ASSERT_EQ(names.size(), 10);
             EXPECT_EQ(QByteArray::fromBase64(names.at(2).toString().toLatin1()),
-                      QByteArray("C\0l\0u\0b\0\0\0\0\0\0\0\0\0\0\0\0\0", 16));
+                      QByteArray("C\0a\0f\0\xE9\0\0\0\0\0\0\0\0\0", 16));
             EXPECT_EQ(whole.value("mainVolume").toInt(), -30);
             EXPECT_EQ(Channel(whole.value("currentProfile").toObject(), 0).value("gain").toDouble(), -9.0);
             const QJsonArray scenes = whole.value("sceneArray").toArray();
@@ -523,7 +606,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             EXPECT_EQ(Channel(scenes.at(2).toObject(), 0).value("gain").toDouble(), -6.0);
             // Reading the slots changed nothing live.
             ExpectShown(dev, wholeLook, "after the whole save");
-            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Club");
+            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Café");
         }
 
         // Changes: -12 dB live, the main volume, and slot 3 deleted in the device (no
@@ -571,35 +654,18 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             for (std::uint8_t s = 1; s <= 10; ++s) stores.push_back({s, 1});
             EXPECT_EQ(SetData(sent, sim::kCmdFlash, 0x08), stores);
             EXPECT_EQ(SetData(sent, sim::kCmdFlash, 0x0B).size(), 10u);
-            EXPECT_EQ(dev.SceneName(3), club);
+            EXPECT_EQ(dev.SceneName(3), cafe);
             EXPECT_TRUE(dev.ValidMask() & (1u << 2));
             EXPECT_EQ(dev.Param(3, 0x08, 0, 0), clubLook.deviceGain);  // the scene stored as slot 3
             ExpectShown(dev, wholeLook, "after the whole load");
-            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Club");
-        }
-
-        // Saved over slot 3 under another name: asked first, the old name offered.
-        fresh();
-        InSceneDialog(3, "Stage", seen);
-        Menu("scene_item_saveas_scene");
-        {
-            SCOPED_TRACE("saved over slot 3");
-            EXPECT_EQ(op->shown, (Windows{"scenewnd", "msgwnd", "namemsgwnd", "loadingwnd", "msgwnd"}));
-            const auto texts = modals->Texts();
-            ASSERT_EQ(texts.size(), 2u);
-            EXPECT_NE(texts[0].find('3'), std::string::npos) << texts[0];
-            EXPECT_EQ(texts[1], "${save_scene_ok}");
-            EXPECT_EQ(seen.nameOffered, "Club");
-            EXPECT_EQ(seen.names[2], "Stage");
-            EXPECT_EQ(dev.SceneName(3), NameBytes("Stage"));
-            EXPECT_TRUE(dev.SlotEqualsLive(3));
-            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Stage");
+            EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Café");
         }
 
         // The scene file back: the scene of slot 3's time, sent and shown; the flash untouched.
         TypeGain("-12");
         TypeDelay("3");
         TypeMainVolume("-10");
+        TypeCrossoverAndEq("300", "2");
         driver->Click("ch_mute_1");
         Pause();
         // Through the platform's Open dialog again.
@@ -624,22 +690,28 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         // ---- the auto-save ring over minutes of fake time ----------------------------------
         const std::filesystem::path ring = tmp.Path() / "autoSave";
         clock->clock.SetLocal({9, 58, 30, 0});
+        const std::uint64_t switchedOn = clock->clock.NowMs();
         driver->Click("enableAutoSave");
         Settle();
         EXPECT_TRUE(Selected("enableAutoSave"));
-        const auto minute = [&] {
-            for (int s = 0; s < 60; ++s) {
-                driver->Advance(clock->clock, 1000);
+        // To just after the k-th minute's save, in one-second steps. The target is absolute:
+        // the fake time the program's own waits take (more on a loaded machine) must not add
+        // up to an extra save over the minutes.
+        const auto untilSave = [&](int k) {
+            const std::uint64_t target = switchedOn + 60000ull * k + 500;
+            while (clock->clock.NowMs() < target) {
+                driver->Advance(clock->clock, std::min<std::uint64_t>(1000, target - clock->clock.NowMs()));
                 Settle();
             }
+            ASSERT_LT(clock->clock.NowMs(), switchedOn + 60000ull * (k + 1)) << "past the next save";
         };
-        minute();  // 09:59
-        minute();  // 10:00
+        untilSave(1);  // 09:59
+        untilSave(2);  // 10:00
         TypeGain("-15");
         driver->Click("ch_mute_1");
         Pause();
         const Look lateLook = Now(dev);
-        minute();  // 10:01
+        untilSave(3);  // 10:01
         ExpectShown(dev, lateLook, "after the auto-saves");  // saving changes nothing live
         const char* const labels[] = {"09:58", "09:59", "10:00", "10:01", "--:--"};
         for (int i = 0; i < 5; ++i) EXPECT_EQ(Find("autoSave" + std::to_string(i))->GetText(), labels[i]) << i;
@@ -663,7 +735,7 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         ExpectShown(dev, lateLook, "after a click on an empty slot");
 
         // Round the ring: the eleventh save takes the first slot again.
-        for (int m = 2; m <= 8; ++m) minute();  // 10:02 .. 10:08
+        for (int k = 4; k <= 10; ++k) untilSave(k);  // 10:02 .. 10:08
         const char* const wrapped[] = {"10:08", "09:59", "10:00", "10:01", "10:02",
                                        "10:03", "10:04", "10:05", "10:06", "10:07"};
         for (int i = 0; i < 10; ++i) EXPECT_EQ(Find("autoSave" + std::to_string(i))->GetText(), wrapped[i]) << i;
@@ -683,8 +755,10 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
         driver->Click("enableAutoSave");
         Settle();
         EXPECT_FALSE(Selected("enableAutoSave"));
-        minute();
-        minute();
+        for (int s = 0; s < 120; ++s) {
+            driver->Advance(clock->clock, 1000);
+            Settle();
+        }
         EXPECT_EQ(ringFiles().size(), 11u);
         EXPECT_EQ(Find("autoSave1")->GetText(), "09:59");
         op.reset();
