@@ -2,28 +2,28 @@
 // name and comes back after changes; a scene file and a whole-configuration file are
 // written and loaded; the auto-save ring fills over minutes of fake time and a slot of it
 // is loaded again. All of it from the main window: the scene button's menu, the scene
-// slots dialog, the name entry, the busy window, the file dialog's answer and the auto-save
+// slots dialog, the name entry, the busy window, the Open and Save dialogs and the auto-save
 // switch and labels. Each step is checked on the simulated device (live set, flash slots,
 // names, trace), on the live profile, on the window and on the files on disk.
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QJsonArray>
-#include <QLineEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "frame/ModelCfg.h"
 #include "kit/Container.h"
