@@ -293,6 +293,8 @@ void EqualizerManager::StartForceUpdate() {
         return;
     }
     // Closed before the end: the button would say connected while queueing is off and
-    // every edit dropped, so the connection is ended for the user to start afresh.
-    if (mDeviceLink.IsDeviceOpen()) Disconnect();
+    // every edit dropped, so the connection is ended for the user to start afresh. Also
+    // when the transfer has already closed the link (a device that did not come back from
+    // its restart): the button still shows the connection of before the update.
+    Disconnect();
 }

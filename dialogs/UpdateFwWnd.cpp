@@ -264,8 +264,9 @@ int ShowUpdateFwWnd(kit::WindowHandle owner, EqualizerManager& manager) {
     const int code = RunModal(window, owner, CUpdateFwWnd::kWindowName);
     manager.mUpgradeWndOpen = false;
     // Closed by the user after a transfer began: queueing is off, so a device left open
-    // would look connected while every edit is dropped. The device's return closes the
-    // window with 1 and reconnects by itself.
-    if (window.TransferBegan() && code != 1 && manager.GetDeviceLink()->IsDeviceOpen()) manager.Disconnect();
+    // would look connected while every edit is dropped; a link the transfer has closed
+    // already (the device did not come back from its restart) must not look connected
+    // either. The device's return closes the window with 1 and reconnects by itself.
+    if (window.TransferBegan() && code != 1) manager.Disconnect();
     return code;
 }

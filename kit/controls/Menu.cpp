@@ -59,6 +59,21 @@ void* MenuLayout::GetInterface(std::string_view name) {
     return VerticalLayout::GetInterface(name);
 }
 
+void MenuLayout::SetPos(const Rect& rc, bool needInvalidate) {
+    VerticalLayout::SetPos(rc, needInvalidate);
+    // An item's estimated width is its own text's; the menu is as wide as the widest.
+    const Rect inner = mPos.Deflate(GetInset());
+    for (int i = 0; i < GetCount(); ++i) {
+        Control* c = GetItemAt(i);
+        if (!c->IsOwnVisible() || c->IsFloat()) continue;
+        const Rect pad = c->GetPadding();
+        Rect r = c->GetPos();
+        r.left = inner.left + pad.left;
+        r.right = inner.right - pad.right;
+        if (r != c->GetPos()) c->SetPos(r, needInvalidate);
+    }
+}
+
 // ---- MenuElement ----
 
 MenuElement::MenuElement() {

@@ -69,6 +69,8 @@ class MenuLayout : public VerticalLayout {
 public:
     std::string_view GetClass() const override;  // "Menu"
     void* GetInterface(std::string_view name) override;
+    // Every item spans the menu's width (its hot background too), whatever its own text.
+    void SetPos(const Rect& rc, bool needInvalidate = true) override;
 };
 
 class MenuElement : public Container {

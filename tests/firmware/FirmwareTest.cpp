@@ -586,5 +586,59 @@ TEST_F(ManualWindowTest, TheSystemCloseIsRefusedWhileATransferRuns) {
     EXPECT_FALSE(kit::IsQuitRequested());
 }
 
+// A device that is not back from its restart into the loader before the link gives up:
+// the transfer has closed the link itself, so once the user closes the window the
+// connection must be ended as any other, not kept with the look of before the update.
+// Both windows.
+TEST_F(ManualWindowTest, ADeviceNotBackFromItsRestartIsShownDisconnectedOnceTheWindowCloses) {
+    UseArchive(u"IDR_FwTest_both");
+    OpenWatched();
+    for (const bool forced : {true, false}) {
+        SCOPED_TRACE(forced ? "forced window" : "manual window");
+        sim::DeviceConfig c;
+        c.path = forced ? "sim:slow-forced" : "sim:slow-manual";
+        c.subVersion = forced ? 28 : 29;
+        c.restartDelayMs = 60000;
+        sim::Simulator::Add(c);
+        bool clicked = false, ended = false;
+        std::string endTips;
+        Driver drive([&] {
+            kit::WindowBase* w = forced ? static_cast<kit::WindowBase*>(Forced()) : Manual();
+            if (!w || ended) return;
+            const bool running = forced ? Forced()->WorkRunning() : Manual()->TransferRunning();
+            if (!clicked) {
+                clicked = true;
+                if (!forced) {
+                    Manual()->mOpenFileDialog = [](const platform::FileDialogOptions&) {
+                        return ImageFile("Vantrel_FLASH_UPG.bin");
+                    };
+                    kit::TestDriver(*w).Click("file_btn");
+                }
+                kit::TestDriver(*w).Click("update_btn");
+                return;
+            }
+            if (!running && Enabled(*w, "cancel_btn")) {
+                ended = true;
+                endTips = Text(*w, "update_tips");
+                kit::TestDriver(*w).Click("cancel_btn");
+            }
+        });
+        Settle();  // connected (and, for the old one, asked and the forced window run)
+        if (!forced) {
+            ASSERT_TRUE(Connected());
+            ShowUpdateFwWnd(host->GetHandle(), *host->mgr);
+            Settle();
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(endTips, "${load_fw_fail}");
+        EXPECT_FALSE(host->mgr->mDeviceLink.IsDeviceOpen());
+        // Disconnected as the controller ends a connection (this host has no connect
+        // button; the journeys see its text): no device model held any more.
+        EXPECT_EQ(host->mgr->mCurProfile.mDevModelId, -1);
+        sim::Simulator::Remove(c.path);
+        Settle();
+    }
+}
+
 }  // namespace
 }  // namespace fwtest

@@ -281,6 +281,8 @@ TEST_F(FirmwareJourney, UnpluggedDuringTheTransferTheProgramSaysSoKeepsTheSettin
         const char* bar;        // the progress bar of that image
         bool backWhileOpen;
         std::vector<const char*> notSaid;  // before the failure
+        std::uint32_t restartMs = 0;       // the device's restart into its loader, when slow
+        const char* failText = "${update_fail}";
     } cases[] = {
         {"DSP image; window closed, device back later", "sim:a", sim::kCmdFlash, 0x04, 20, "flash_progress", false,
          {"${update_reboot_flash}", "${update_check_mcu}", "${update_finish}"}},
@@ -288,6 +290,10 @@ TEST_F(FirmwareJourney, UnpluggedDuringTheTransferTheProgramSaysSoKeepsTheSettin
          {"${update_reboot_flash}", "${update_check_mcu}", "${update_finish}"}},
         {"controller image; back while the window is open", "sim:c", sim::kCmdMcu, 0x03, 15, "mcu_progress", true,
          {"${update_reboot_mcu}", "${update_finish}"}},
+        // Pulled while restarting into its loader, long enough for the program to give up
+        // waiting: nothing of the image was written.
+        {"restart not over in time; window closed, device back later", "sim:d", 0, 0, 0, "flash_progress", false,
+         {"${update_reboot_flash}", "${update_finish}"}, 60000, "${load_fw_fail}"},
     };
     Run([&] {
         for (const auto& c : cases) {
@@ -300,7 +306,12 @@ TEST_F(FirmwareJourney, UnpluggedDuringTheTransferTheProgramSaysSoKeepsTheSettin
             pull.skip = c.skip;
             questions = 0;
             answers = {0};  // not now
-            sim::Device& dev = PlugOld(c.path, {pull});
+            sim::Device& dev = PlugOld(c.path, c.restartMs ? std::vector<sim::FaultRule>{} : std::vector<sim::FaultRule>{pull});
+            if (c.restartMs) {
+                sim::DeviceConfig slow = dev.Config();
+                slow.restartDelayMs = c.restartMs;
+                dev.SetConfig(slow);
+            }
             Settle();
             // Declined: connected with the old firmware, nothing written to its flash.
             ASSERT_EQ(questions, 1);
@@ -354,11 +365,18 @@ TEST_F(FirmwareJourney, UnpluggedDuringTheTransferTheProgramSaysSoKeepsTheSettin
                     }
                     break;
                 case Failed:
+                    if (c.restartMs) {  // restarts as usual from here on
+                        sim::DeviceConfig usual = dev.Config();
+                        usual.restartDelayMs = sim::DeviceConfig{}.restartDelayMs;
+                        dev.SetConfig(usual);
+                    }
                     if (!c.backWhileOpen) {
                         phase = Done;
                         kit::TestDriver(*w).Click("cancel_btn");
                         return;
                     }
+                    // Plugged back once the program has seen it go (a hand takes a moment).
+                    if (wnd->Manager().GetDeviceLink()->IsDeviceOpen()) break;
                     dev.Plug();
                     backAt = clock->clock.NowMs();
                     phase = Back;
@@ -394,10 +412,14 @@ TEST_F(FirmwareJourney, UnpluggedDuringTheTransferTheProgramSaysSoKeepsTheSettin
             EXPECT_EQ(questions, 2);
             // The window said the transfer failed, never that it went well, and gave the
             // buttons back; the image stopped half way.
-            EXPECT_EQ(failed, "${update_fail}");
+            EXPECT_EQ(failed, c.failText);
             EXPECT_TRUE(buttonsBack);
-            EXPECT_GT(failedBar, 0);
-            EXPECT_LT(failedBar, 100);
+            if (c.restartMs) {
+                EXPECT_EQ(failedBar, 0);
+            } else {
+                EXPECT_GT(failedBar, 0);
+                EXPECT_LT(failedBar, 100);
+            }
             for (const char* never : c.notSaid)
                 EXPECT_EQ(std::count(saidBefore.begin(), saidBefore.end(), never), 0) << never;
             EXPECT_EQ(g_ForceUpdateWnd, 0u);
@@ -461,7 +483,14 @@ TEST_F(FirmwareJourney, UnpluggedDuringTheTransferTheProgramSaysSoKeepsTheSettin
                     }
                     LetTimePass(*f);
                 });
-                dev.Plug();
+                if (c.restartMs) {
+                    // The slow restart ends by itself.
+                    clock->clock.Advance(c.restartMs);
+                    sim::Simulator::Poll();
+                    EXPECT_TRUE(dev.OnBus());
+                } else {
+                    dev.Plug();
+                }
                 Settle();
                 EXPECT_TRUE(manualOpened);
                 EXPECT_EQ(questions, 3);

@@ -2,28 +2,28 @@
 // name and comes back after changes; a scene file and a whole-configuration file are
 // written and loaded; the auto-save ring fills over minutes of fake time and a slot of it
 // is loaded again. All of it from the main window: the scene button's menu, the scene
-// slots dialog, the name entry, the busy window, the file dialog's answer and the auto-save
+// slots dialog, the name entry, the busy window, the Open and Save dialogs and the auto-save
 // switch and labels. Each step is checked on the simulated device (live set, flash slots,
 // names, trace), on the live profile, on the window and on the files on disk.
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QJsonArray>
-#include <QLineEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "frame/ModelCfg.h"
 #include "kit/Container.h"
@@ -282,6 +282,12 @@ protected:
                 d.Key(kit::VK_RETURN);
             });
         }
+        LeaveSceneDialog(seen);
+    }
+
+    // Once nothing is under way: what the scene dialog shows is kept, and it is left with
+    // its exit button.
+    void LeaveSceneDialog(DialogSeen& seen) {
         op->Then(
             "scenewnd",
             [&seen](kit::WindowBase& w, kit::TestDriver& d) {
@@ -659,6 +665,22 @@ TEST_F(ScenesJourney, DeviceSlotFilesAndAutoSaveRing) {
             EXPECT_EQ(dev.Param(3, 0x08, 0, 0), clubLook.deviceGain);  // the scene stored as slot 3
             ExpectShown(dev, wholeLook, "after the whole load");
             EXPECT_EQ(std::u16string(em.mSceneNames[2]), u"Café");
+        }
+
+        // The dialog opened again highlights the scene the device now says is current (the
+        // last one the whole load stored), and lists the names the file brought.
+        fresh();
+        LeaveSceneDialog(seen);
+        Menu("scene_item_load_scene");
+        {
+            SCOPED_TRACE("the dialog after the whole load");
+            EXPECT_EQ(op->shown, Windows{"scenewnd"});
+            EXPECT_EQ(Count(HostFrames(), sim::kOpGet, sim::kCmdFlash, 0x0E), 1u);  // the current scene asked
+            EXPECT_EQ(dev.CurrentScene(), 10);
+            EXPECT_EQ(seen.currentRow, 9);
+            EXPECT_EQ(em.mSceneId, 10);
+            EXPECT_EQ(seen.names[2], "Café");
+            EXPECT_EQ(Count(HostFrames(), sim::kOpSet), 0u);
         }
 
         // The scene file back: the scene of slot 3's time, sent and shown; the flash untouched.

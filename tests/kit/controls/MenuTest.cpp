@@ -78,6 +78,11 @@ TEST_F(MenuTest, HiddenAndDisabledItemsAndTheAnchor) {
     EXPECT_EQ(r.Width(), 150);
     // Four visible items of 26, the inset of 2 above and below.
     EXPECT_EQ(r.Height(), 4 * 26 + 4);
+    // Each item, short text or long, spans the menu inside its inset (its hot background too).
+    for (const char* name : {"menu_a", "menu_b"}) {
+        EXPECT_EQ(m.FindItem(name)->GetPos().left, 2) << name;
+        EXPECT_EQ(m.FindItem(name)->GetPos().right, 150 - 2) << name;
+    }
     kit::TestDriver md(m);
     md.Click("menu_b");
     EXPECT_TRUE(m.IsOpen());
