@@ -317,11 +317,13 @@ void EqualizerManager::FlushChVolumes() {
     for (int ch = 0; ch < Outputs(); ++ch) {
         if (ch == cur || !mChVolumePending.test(ch)) continue;
         mChVolumePending.reset(ch);
+        DebugLog(L"on volume silder CACHE_CH_VOLUME_TIMER index %d\n", ch);
         SetChVolumeSlider(ch, true, true, true);
     }
     // The current channel last, so that its edit keeps the focus.
     if (ValidOutput(cur) && mChVolumePending.test(cur)) {
         mChVolumePending.reset(cur);
+        DebugLog(L"on volume silder CACHE_CH_VOLUME_TIMER index %d\n", cur);
         SetChVolumeSlider(cur, true, true, true);
     }
     mChVolumePending.reset();

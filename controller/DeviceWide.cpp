@@ -98,6 +98,7 @@ void EqualizerManager::FlushMainVolume() {
     if (kit::WindowBase* w = kit::WindowFromHandle(mMainWnd)) w->KillTimer(CACHE_MAIN_VOLUME_TIMER);
     if (!mMainVolumePending) return;
     mMainVolumePending = false;
+    DebugLog(L"on volume silder CACHE_MAIN_VOLUME_TIMER\n");
     SetMainVolumeRelatedAfterDecidedValue(mCurProfile.mMainVolume, true);
 }
 

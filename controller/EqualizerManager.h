@@ -304,7 +304,7 @@ public:
     void SetChBridge(int pair, bool bridged, bool apply, bool onThread);
     void ApplyChBridge(int pair, bool bridged, bool wait);
     void ToggleChBridge(int pair);         // click of "ch_bridge_%d"
-    void OnBridgeCheckBoxClick(int pair);  // click of "bridge_checkbox_%d" (pre-click state)
+    void OnChBridgeClick(int pair);  // click of "bridge_checkbox_%d" (pre-click state)
     void CopyChannelConfig(int from, int to);
     void SendMonitorChCfgs();
     void SendChMixMasks(int ch);  // every source's routing mask of output ch

@@ -355,7 +355,7 @@ void EqualizerManager::ResetOutputs() {
             if (mCurProfile.mBridge[p] != 0) SetChBridge(p, false, true, false);
     for (int i = 0; i < n; ++i) {
         int t = 0;
-        if (mResetMode == 1 && !cfg.mDEFAULT_IS_EMPTIED) t = OutputTypeDefault(mCurProfile.mOutChannelCount, i);
+        if (mResetMode == 1 && !cfg.mDEFAULT_IS_EMPTIED) t = OutputTypeDefaults(mCurProfile.mOutChannelCount, i);
         if (!cfg.mUSE_BREVIK_OUTPUT_TYPE && t >= 25 && t <= 28) t = 0;
         ApplyOutputType(i, t, false, true, false);
     }

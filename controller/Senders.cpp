@@ -317,7 +317,7 @@ void EqualizerManager::ToggleChBridge(int pair) {
     SetChBridge(pair, button ? !look::IsSelected(button) : true, true, true);
 }
 
-void EqualizerManager::OnBridgeCheckBoxClick(int pair) {
+void EqualizerManager::OnChBridgeClick(int pair) {
     // The box reports the state it had before the click; the click then toggles it.
     kit::Control* box = Ctlf("bridge_checkbox_%d", pair);
     SetChBridge(pair, box ? !look::IsSelected(box) : false, true, true);

@@ -34,6 +34,7 @@ constexpr int kEffects = 9;
 
 const char* const kFailTips[] = {"${irc_failed_level}",  "${irc_failed_mic}",       "${irc_failed_speaker}",
                                  "${irc_failed_delay}",  "${irc_failed_ch_volume}", "${irc_failed_eq}"};
+static_assert(std::size(kFailTips) == IRC_FAIL_EQ - IRC_FAIL_NO_VAR + 1);
 
 bool IsSubwoofer(std::int32_t type) { return type >= 22 && type <= 24; }
 
@@ -412,7 +413,7 @@ void CAutoCalWnd::OnStatus(std::uintptr_t status, platform::Payload* payload) {
     case IRC_RET_TEST_FAIL:
         idle();
         mIrcResultReady = 0;
-        if (value >= 0 && value < static_cast<std::intptr_t>(std::size(kFailTips))) SetTips(kFailTips[value]);
+        if (value >= IRC_FAIL_NO_VAR && value <= IRC_FAIL_EQ) SetTips(kFailTips[value]);
         break;
     case 0x16: {
         const auto* r = platform::PayloadAs<IrcEqBandRecord>(payload);

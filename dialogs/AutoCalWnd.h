@@ -51,6 +51,13 @@ enum IrcStatus : std::int32_t {
     IRC_RET_TEST_EXIT = 12,
 };
 
+// Failure reasons that come with IRC_RET_TEST_FAIL (0..5, one tip each); the device names
+// only the ends of the range.
+enum IrcFailReason : std::int32_t {
+    IRC_FAIL_NO_VAR = 0,
+    IRC_FAIL_EQ = 5,
+};
+
 class CAutoCalWnd : public DialogFrame {
 public:
     static constexpr const char* kClassName = "AutoCalWnd";

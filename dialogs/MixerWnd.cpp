@@ -400,17 +400,24 @@ void CMixerWnd::OnVolSliderChanged(int row, int out) {
     OnVolChanged(row, out, level, false);
 }
 
-void CMixerWnd::OnVolEditChanged(int row, int out, int step, bool leaving) {
+std::optional<int> CMixerWnd::GetVol_uEdit(int row, int out, int step) {
     Cell* c = CellAt(row, out);
-    if (!c || !c->edit) return;
+    if (!c || !c->edit) return std::nullopt;
     const ModelCfg& m = CurModelCfg();
     long level = RawToPercent(static_cast<int>(ReadInt(c->edit))) + step;
     const long lo = c->slider ? c->slider->GetMinValue() : m.mMixerVol_Min;
     const long hi = c->slider ? c->slider->GetMaxValue() : m.mMixerVol_Max;
-    level = std::clamp(level, lo, hi);
-    DebugLog(L"OnVolEditChanged set in_ch %d out_ch %d volume to %d\n", row, out, static_cast<int>(level));
-    OnVolChanged(row, out, static_cast<int>(level), leaving);
+    return static_cast<int>(std::clamp(level, lo, hi));
 }
+
+void CMixerWnd::OnVolEditChanged(int row, int out, int step, bool leaving) {
+    const std::optional<int> level = GetVol_uEdit(row, out, step);
+    if (!level) return;
+    DebugLog(L"OnVolEditChanged set in_ch %d out_ch %d volume to %d\n", row, out, *level);
+    OnVolChanged(row, out, *level, leaving);
+}
+
+void CMixerWnd::OnVolEditUpDown(int row, int out, int step) { OnVolEditChanged(row, out, step); }
 
 void CMixerWnd::MoveEditFocus(int row, int out, bool right) {
     const int outs = CurModelCfg().mOUT_CHANNEL_NUMBER;
@@ -610,7 +617,7 @@ void CMixerWnd::Notify(kit::NotifyMsg& msg) {
         if (StartsWith(name, "box_volume_") && ParsePair(name, 11, a, b)) OnVolSliderChanged(b, a);
     } else if (t == "valuechangedup" || t == "valuechangeddown") {
         const int step = t == "valuechangedup" ? 1 : -1;
-        if (StartsWith(name, "box_edit_") && ParsePair(name, 9, a, b)) OnVolEditChanged(b, a, step);
+        if (StartsWith(name, "box_edit_") && ParsePair(name, 9, a, b)) OnVolEditUpDown(b, a, step);
         else if (m.mENABLE_CROSS_SOURCE_MIX && StartsWith(name, "csm_vice_gain_edit_") && ParseOne(name, 19, a))
             SetCSMViceGainEdit(a, step, false);
     } else if (t == "valuechangedleft" || t == "valuechangedright") {

@@ -4,6 +4,7 @@
 // lamp; each output pair a bridge option; cross-source rows a feed selector and a gain.
 // Every change goes to the live Profile and out as a queued command at once; closing
 // with any code keeps it. The system close closes the dialog.
+#include <optional>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,9 @@ public:
     void OnEnableBtnClick(int row, int out);
     void OnVolSliderChanged(int row, int out);
     void OnVolEditChanged(int row, int out, int step, bool leaving = false);
+    void OnVolEditUpDown(int row, int out, int step);
+    // The level the cell's edit box asks for, plus step, within the cell's range; none without a box.
+    std::optional<int> GetVol_uEdit(int row, int out, int step);
     void MoveEditFocus(int row, int out, bool right);
     void ClearMix();
     void OnBridge(int pair);

@@ -131,11 +131,17 @@ bool DeviceLink::Get_EQ(i32 scene, i32 source, i32 channel, i32 firstBand, i32 l
 
 bool DeviceLink::Delay_Ctrl(i32 scene, i32 source, i32 first, i32 last, std::span<const float> delayMs,
                             bool immediate) {
-    DebugLog(L"Delay_Ctrl: scene(%d), ch %d~%d: %s\n", scene, first, last, List(delayMs, first, last, L"%.3f, "));
+    if (first == last && !delayMs.empty())
+        DebugLog(L"Delay_Ctrl: scene(%d), channel(%d), delay(%.3f)\n", scene, first, static_cast<double>(delayMs[0]));
+    else
+        DebugLog(L"Delay_Ctrl: scene(%d), ch %d~%d: %s\n", scene, first, last, List(delayMs, first, last, L"%.3f, "));
     return SendDsp(DSP_DELAY_CH, OP_SET, dspwire::RangedDelay(scene, source, first, last, delayMs), immediate);
 }
 bool DeviceLink::Get_Delay(i32 scene, i32 source, i32 first, i32 last) {
-    DebugLog(L"Get_Delay: scene(%d), channel(%d~%d)\n", scene, first, last);
+    if (first == last)
+        DebugLog(L"Get_Delay: scene(%d), channel(%d)\n", scene, first);
+    else
+        DebugLog(L"Get_Delay: scene(%d), channel(%d~%d)\n", scene, first, last);
     return SendDsp(DSP_DELAY_CH, OP_GET, Bytes({scene, source, first, last}), true);
 }
 

@@ -135,7 +135,7 @@ void InitEqBands(EqBand* bands, std::int32_t count) {
     for (std::int32_t i = 0; i < n; ++i) bands[i] = EqBand(0.0f, 5.8f, freqs[i], true, EQ_BAND_PEAKING);
 }
 
-std::int32_t OutputTypeDefault(std::int32_t outChannelCount, std::int32_t output) {
+std::int32_t OutputTypeDefaults(std::int32_t outChannelCount, std::int32_t output) {
     switch (outChannelCount) {
     case 6: return Entry(kOut6, output);
     case 8: return Entry(kOut8, output);
@@ -193,7 +193,7 @@ void Profile::Reset() {
     }
 
     for (std::int32_t n = 0; n < outputs; ++n) {
-        mOutputs[n] = OutputTypeDefault(mOutChannelCount, n);
+        mOutputs[n] = OutputTypeDefaults(mOutChannelCount, n);
         mOutputsBk[n] = mOutputs[n];
     }
 

@@ -32,7 +32,7 @@ void InitEqBands(EqBand* bands, std::int32_t count);
 
 // Default SpeakerType of `output` (0-based) for a layout of `outChannelCount` outputs;
 // 0 for a count without a row and for an output beyond its row.
-std::int32_t OutputTypeDefault(std::int32_t outChannelCount, std::int32_t output);
+std::int32_t OutputTypeDefaults(std::int32_t outChannelCount, std::int32_t output);
 
 // Default routing mask of `output` (0-based) for `source` on the current model; 0 for an
 // output beyond the table.

@@ -336,6 +336,10 @@ std::intptr_t CMainWnd::HandleCustomMessage(std::uint32_t msg, std::uintptr_t wP
     case kit::WM_SHOWWINDOW:
         GetPaintManager().Invalidate();
         return 0;
+    case kit::WM_ACTIVATE:
+        // Losing the activation is this window's loss of focus; the kit still closes its pop-ups.
+        if (wParam == 0) DebugLog(L"on CMainWnd DUI_MSGTYPE_KILLFOCUS\n");
+        return 0;
     case kit::WM_DISPLAYCHANGE:
         OnDisplayChange();
         return 0;

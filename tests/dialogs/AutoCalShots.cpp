@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     link.OpenHIDDevice("sim:0");
     if (!link.IsDeviceOpen()) return 1;
     Profile live;
-    for (int c = 0; c < 16; ++c) live.mOutputs[c] = OutputTypeDefault(16, c);
+    for (int c = 0; c < 16; ++c) live.mOutputs[c] = OutputTypeDefaults(16, c);
     live.mBridge[3] = 1;  // outputs 7 and 8 bridged
 
     int failures = 0;

@@ -302,15 +302,15 @@ TEST(DefaultTables, InitEqBandsSetsOnlyTheCountedBands) {
 }
 
 TEST(DefaultTables, OutputTypeRows) {
-    EXPECT_EQ(OutputTypeDefault(12, 0), 1);
-    EXPECT_EQ(OutputTypeDefault(12, 11), 23);
-    EXPECT_EQ(OutputTypeDefault(12, 12), 0);
-    EXPECT_EQ(OutputTypeDefault(10, 6), 14);
-    EXPECT_EQ(OutputTypeDefault(32, 24), 27);
-    EXPECT_EQ(OutputTypeDefault(32, 31), 24);
-    EXPECT_EQ(OutputTypeDefault(32, 32), 0);
-    EXPECT_EQ(OutputTypeDefault(7, 0), 0);
-    EXPECT_EQ(OutputTypeDefault(16, -1), 0);
+    EXPECT_EQ(OutputTypeDefaults(12, 0), 1);
+    EXPECT_EQ(OutputTypeDefaults(12, 11), 23);
+    EXPECT_EQ(OutputTypeDefaults(12, 12), 0);
+    EXPECT_EQ(OutputTypeDefaults(10, 6), 14);
+    EXPECT_EQ(OutputTypeDefaults(32, 24), 27);
+    EXPECT_EQ(OutputTypeDefaults(32, 31), 24);
+    EXPECT_EQ(OutputTypeDefaults(32, 32), 0);
+    EXPECT_EQ(OutputTypeDefaults(7, 0), 0);
+    EXPECT_EQ(OutputTypeDefaults(16, -1), 0);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ void OnChannelPage0(Context& c) { c.em.SelectChannelPage(0); }
 void OnChannelPage1(Context& c) { c.em.SelectChannelPage(1); }
 void OnChannelButton(Context& c) { c.em.SetCurChannelChange(c.idx); }
 void OnBridgeButton(Context& c) { c.em.ToggleChBridge(c.idx); }
-void OnBridgeBox(Context& c) { c.em.OnBridgeCheckBoxClick(c.idx); }
+void OnBridgeBox(Context& c) { c.em.OnChBridgeClick(c.idx); }
 void OnChShow(Context& c) { c.em.SetChShow(c.idx); }
 
 void OnCurrentChMute(Context& c) {
