@@ -229,6 +229,20 @@ void EqualizerManager::SetChVolumeValue(int ch, double v, bool user, bool send) 
     if (user && send && mCurProfile.mChannels[ch].mute) SetChMute(ch, false, send);
 }
 
+// A channel gain as its edit box shows it: whole dB cut toward zero, or tenths where the model
+// trims in fractions (cut to half a dB first where it trims in steps of 0.5 dB).
+static std::string FormatChGainText(double db) {
+    const ModelCfg& cfg = CurModelCfg();
+    char buf[32];
+    if (cfg.mSUPPORT_FLOAT_TRIM) {
+        if (cfg.mAlignTrimTo5) db = std::trunc(db * 2.0) / 2.0;
+        std::snprintf(buf, sizeof buf, "%.1fdB", db);
+    } else {
+        std::snprintf(buf, sizeof buf, "%ddB", static_cast<int>(std::trunc(db)));
+    }
+    return buf;
+}
+
 void EqualizerManager::SetChVolumeEditText(int ch, double v) {
     kit::Control* edit = GetChVolumeEdit(ch);
     if (!edit) return;
@@ -238,15 +252,7 @@ void EqualizerManager::SetChVolumeEditText(int ch, double v) {
     if (first && std::lround(v) == first->GetMinValue()) {
         text = "${off}";
     } else {
-        double db = v * 0.1 + cfg.mChVolumeEditDiff;
-        char buf[32];
-        if (cfg.mSUPPORT_FLOAT_TRIM) {
-            if (cfg.mAlignTrimTo5) db = std::trunc(db * 2.0) / 2.0;
-            std::snprintf(buf, sizeof buf, "%.1fdB", db);
-        } else {
-            std::snprintf(buf, sizeof buf, "%ddB", static_cast<int>(std::trunc(db)));
-        }
-        text = buf;
+        text = FormatChGainText(v * 0.1 + cfg.mChVolumeEditDiff);
     }
     WriteEditText(edit, text);
 }

@@ -5,6 +5,10 @@
 // transfer should take (chunks x round trip + restart wait), the ratio of the measured
 // time to it (goal <= 1.05), and how many progress updates a window posting only changed
 // values would make (goal: at most one per percent).
+// The round trip of a loaded, shared machine moves by several per cent within the 35-50 s
+// of a transfer, so it is measured just before and just after the transfer (after it on a
+// second simulated unit of the same timing, the upgraded one still restarts) and the mean is
+// the one the expected time takes (rt_before_ms and rt_after_ms show how far it moved).
 #include <benchmark/benchmark.h>
 #include <hidapi/hidapi.h>
 
@@ -51,7 +55,7 @@ void BM_Upgrade(benchmark::State& state) {
         sim::DeviceConfig cfg;
         cfg.latencyMs = 1;
         sim::Device& dev = sim::Simulator::Add(cfg);
-        const double rt = BareRoundTripsMs(dev.Path(), kBareTrips) / kBareTrips;
+        const double rtBefore = BareRoundTripsMs(dev.Path(), kBareTrips) / kBareTrips;
         auto link = std::make_unique<DeviceLink>();
         link->SetModelConfig(sim::kModelId, 16, 14, 0, false);
         link->OpenHIDDevice(dev.Path());
@@ -70,11 +74,19 @@ void BM_Upgrade(benchmark::State& state) {
         const double elapsed = WallMs() - t0;
         link->CloseHIDDevice(false);
         if (v != 101 || !dev.LastUpgrade().accepted) state.SkipWithError("the transfer failed");
+        // On a second unit of the same timing: the upgraded one is still restarting.
+        sim::DeviceConfig other = cfg;
+        other.path = "sim:roundtrip";
+        const double rtAfter = BareRoundTripsMs(sim::Simulator::Add(other).Path(), kBareTrips) / kBareTrips;
+        sim::Simulator::Remove(other.path);
+        const double rt = (rtBefore + rtAfter) / 2;
 
         const double expected = chunks * rt + DeviceLink::UPG_RESTART_WAIT_MS;
         state.SetIterationTime(elapsed / 1e3);
         state.counters["chunks"] = chunks;
         state.counters["rt_ms"] = rt;
+        state.counters["rt_before_ms"] = rtBefore;
+        state.counters["rt_after_ms"] = rtAfter;
         state.counters["expected_ms"] = expected;
         state.counters["ratio"] = elapsed / expected;
         state.counters["progress_updates"] = updates;
