@@ -24,7 +24,10 @@ public:
     };
 
     ModalCloser() {
-        mTimer.setInterval(0);
+        // A millisecond of real time between sweeps: a zero interval keeps the loop busy
+        // and, on a machine with fewer free cores than threads, starves the program's
+        // worker threads that the test waits for.
+        mTimer.setInterval(1);
         QObject::connect(&mTimer, &QTimer::timeout, [this] { Sweep(); });
         mTimer.start();
     }
