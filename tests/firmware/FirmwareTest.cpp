@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/EveryTurn.h"
 #include "DialogsTestUtil.h"
 #include "HostWindow.h"
 #include "dialogs/ForceUpdateWnd.h"
@@ -69,19 +69,7 @@ std::string Cwd() {
     return getcwd(b, sizeof b) ? b : "";
 }
 
-// Runs `step` on every turn of whatever loop is running (nested modal loops too).
-class Driver {
-public:
-    explicit Driver(std::function<void()> step) : mStep(std::move(step)) {
-        mTimer.setInterval(0);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { mStep(); });
-        mTimer.start();
-    }
-
-private:
-    std::function<void()> mStep;
-    QTimer mTimer;
-};
+using Driver = testsupport::EveryTurn;
 
 class FirmwareTest : public ctltest::ControllerTest {
 protected:

@@ -4,7 +4,6 @@
 // reads the device back with its new version. And the device leaving the bus in the middle
 // of the transfer: the window says so, nothing hangs, nothing set is lost, and the program
 // takes the device back when it returns.
-#include <QTimer>
 
 #include <algorithm>
 #include <deque>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/EveryTurn.h"
 #include "dialogs/ForceUpdateWnd.h"
 #include "dialogs/UpdateFwWnd.h"
 #include "frame/ModelCfg.h"
@@ -33,19 +33,7 @@ constexpr const char* kQuestion =
 // Fake time the forced window may take, far beyond two transfers and three restarts.
 constexpr std::uint64_t kWindowBudgetMs = 10 * 60 * 1000;
 
-// Runs `step` on every turn of whatever loop runs, the forced window's modal loop included.
-class EveryTurn {
-public:
-    explicit EveryTurn(std::function<void()> step) : mStep(std::move(step)) {
-        mTimer.setInterval(0);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { mStep(); });
-        mTimer.start();
-    }
-
-private:
-    std::function<void()> mStep;
-    QTimer mTimer;
-};
+using testsupport::EveryTurn;
 
 class FirmwareJourney : public journeys::Journey {
 protected:
